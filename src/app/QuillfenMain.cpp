@@ -1,0 +1,9 @@
+#include "app/QuillfenMain.h"
+#include <QApplication>
+
+int QuillfenMain::main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    return app.exec();
+}

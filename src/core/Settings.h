@@ -1,0 +1,12 @@
+#pragma once
+#include <QJsonObject>
+#include <QString>
+#include <functional>
+
+// settings.json in the home folder. Nothing is cached: every read sees the file as it is now.
+QString settingsPath();
+// The whole object; empty when the file is missing, unreadable, not JSON or not an object.
+QJsonObject readSettings();
+// Read-modify-write: starts from an empty object when the file does not read as one, keeps every key the
+// edit leaves alone, writes pretty JSON with sorted keys atomically. Failures are ignored.
+void updateSettings(const std::function<void(QJsonObject&)>& edit);

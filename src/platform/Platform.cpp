@@ -1,0 +1,7 @@
+#include "platform/Platform.h"
+
+Platform& Platform::instance()
+{
+    static Platform platform;
+    return platform;
+}

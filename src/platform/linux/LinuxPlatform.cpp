@@ -1,0 +1,6 @@
+#include "platform/linux/LinuxPlatform.h"
+#include "platform/Platform.h"
+
+void installLinuxPlatform()
+{
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Fills Platform::instance() with the real Linux services.
+void installLinuxPlatform();
