@@ -1,0 +1,45 @@
+#pragma once
+#include "bridge/TrackPosition.h"
+#include "bridge/WatchEntry.h"
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// Where the controller reaches the bridge server and the agent hand-off. Each default does what the program
+// does while that part is absent; the launch wiring (ControllerWiring.cpp) replaces them with the real calls,
+// and tests replace them with recorders.
+struct ControllerHooks {
+    // Bridge server
+    std::function<void()> bridgeStart = [] {};
+    std::function<void(std::function<void(const QList<TrackPosition>&)>)> bridgeSetOnTrack = [](auto) {};
+    std::function<void(double seconds)> bridgeDrain = [](double) {};
+    std::function<void(const QList<WatchEntry>&)> bridgeSetWatch = [](const QList<WatchEntry>&) {};
+    // resolve(xPx, yPx, scale, gx, gy, windowFrame, cgX, cgY, completion): completion runs once, on any thread
+    std::function<void(int, int, double, int, int, std::optional<QList<int>>, int, int,
+                       std::function<void(std::optional<QJsonObject>)>)>
+        bridgeResolve = [](int, int, double, int, int, std::optional<QList<int>>, int, int,
+                           std::function<void(std::optional<QJsonObject>)> done) { done(std::nullopt); };
+    int bridgePort = 8763;
+
+    // Internal bridge child process
+    std::function<void()> startInternalBridge;   // unset: relay off, logged as missing
+    std::function<void()> stopInternalBridge = [] {};
+
+    // Hand-off and autofix
+    std::function<QString()> handoffRules = [] { return QString(); };
+    std::function<void(const QByteArray& noteBytes)> copyPrompt = [](const QByteArray&) {};
+    std::function<bool()> autoModeOn = [] { return false; };
+    std::function<void()> recordHandoffBaseline = [] {};
+    std::function<void(const QJsonObject& json, const QString& noteFile, const QByteArray& data)> startAutoFixAfterSend =
+        [](const QJsonObject&, const QString&, const QByteArray&) {};
+
+    // Redaction and team sharing
+    std::function<bool()> redactEnabled = [] { return false; };
+    std::function<void()> redactSession = [] {};
+    std::function<void(const QJsonObject& note, const QByteArray& bytes, const QString& noteFile,
+                       const std::optional<QString>& shotFile)>
+        publishToTeam = [](const QJsonObject&, const QByteArray&, const QString&, const std::optional<QString>&) {};
+};

@@ -1,0 +1,97 @@
+#pragma once
+#include "app/ControllerHooks.h"
+#include "app/SessionState.h"
+#include "core/ActionItem.h"
+#include "platform/ActiveApp.h"
+#include <QIcon>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class AnnotationWindow;
+class AnnotationView;
+class QMenu;
+class QTimer;
+
+// The application's one long-lived object: start-up, hot keys, the annotation session from begin to the
+// written note, and the status menu. Main thread only. Its methods are spread over files by concern:
+//   TavuController.cpp         construction, launch, hot keys, frontmost app, scripted session, quit
+//   TavuControllerSession.cpp  begin, overlay, live timer, window hit test, finish, cancel
+//   TavuControllerCapture.cpp  capture, screenshot file, text recognition, nearby text
+//   TavuControllerNote.cpp     the session note and step files
+//   TavuControllerMenu.cpp     status item, menu, preferences, update check
+class TavuController : public QObject, public SessionState {
+    Q_OBJECT
+public:
+    static TavuController& shared();
+    // Tests make their own controllers; the program uses shared().
+    explicit TavuController(QStringList arguments = {}, QObject* parent = nullptr);
+    ~TavuController() override;
+
+    ControllerHooks hooks;
+    QStringList arguments;   // the process's command line
+
+    // --- fields beyond SessionState ---
+    QPointer<AnnotationWindow> overlay;           // none: no session open
+    std::optional<RunningApp> lastApp;
+    QTimer* trackTimer = nullptr;
+    bool hotKeyRef = false;                       // the session hot key was registered
+    bool passHotKeyRef = false;
+    bool finishing = false;                       // a finish is writing the session
+
+    static const QStringList browserOwners;
+    static bool isBrowserOwner(const QString& owner);
+
+    // --- launch ---
+    void applicationDidFinishLaunching();
+    void registerHotKey();
+    void handleHotKey(int id);
+    void trackFrontmostApp();
+    void autoTestBegin();
+    void quit();
+    bool hasAutoTestArgument() const;
+    // How the scripted session ends the process; tests replace it.
+    std::function<void(int status)> exitProcess;
+
+    // --- session ---
+    void begin();
+    void shotArrived(std::optional<QImage> image);
+    void startLiveTracking();
+    void tickLive();
+    void togglePass();
+    std::optional<WindowCandidate> windowAt(int x, int y) const;
+    QString noticeBannerText() const;
+    void finish(bool copyToPasteboard, bool forceAutofix, std::function<void()> done);
+    void cancelSession();
+    AnnotationView* canvas() const;
+
+    // --- capture and recognition ---
+    void captureDisplay(quint32 displayID, QRectF wanted, double pxScale,
+                        std::function<void(std::optional<QImage>)> completion);
+    void storeShot(std::optional<QImage> image);
+    static QString stamp();
+    static QList<OcrTextItem> runOCR(const QImage& image);
+    QString ocrNear(int x, int y, double radius = 220, int limit = 8) const;
+
+    // --- session note ---
+    void writeSession(bool copy, bool forceAutofix, std::function<void()> done);
+    QJsonObject buildJSON(const QList<ActionItem>& items) const;
+    void writeSteps(AnnotationView* view, const QString& notesDir);
+    static QString isoNow();
+
+    // --- status menu, preferences, update check ---
+    void setupStatusBar();
+    QIcon statusIcon(const QString& state) const;
+    void rebuildStatusBarMenu();
+    bool screenshotDefaultEnabled() const;
+    void toggleDefaultScreenshot();
+    void pickLanguage(const QString& lang);
+    void toggle();
+    void openRecordWorkbench();
+    void askAX();
+    void checkForUpdates();
+    QMenu* statusMenu = nullptr;
+};
