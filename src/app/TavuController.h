@@ -35,7 +35,7 @@ public:
     QStringList arguments;   // the process's command line
 
     // --- fields beyond SessionState ---
-    QPointer<AnnotationWindow> overlay;           // none: no session open
+    AnnotationWindow* overlay = nullptr;          // none: no session open; owned by the controller
     std::optional<RunningApp> lastApp;
     QTimer* trackTimer = nullptr;
     bool hotKeyRef = false;                       // the session hot key was registered
