@@ -37,8 +37,12 @@ struct ControllerHooks {
         [](const QJsonObject&, const QString&, const QByteArray&) {};
 
     // Redaction and team sharing
+    // The project of the sharing choice in force (the note's "project").
+    std::function<QString()> syncProject = [] { return QStringLiteral("inbox"); };
     std::function<bool()> redactEnabled = [] { return false; };
     std::function<void()> redactSession = [] {};
+    // Called on the main thread once the note is written: takes the sharing choice there and uploads in the
+    // background.
     std::function<void(const QJsonObject& note, const QByteArray& bytes, const QString& noteFile,
                        const std::optional<QString>& shotFile)>
         publishToTeam = [](const QJsonObject&, const QByteArray&, const QString&, const std::optional<QString>&) {};

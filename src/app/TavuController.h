@@ -41,6 +41,7 @@ public:
     bool hotKeyRef = false;                       // the session hot key was registered
     bool passHotKeyRef = false;
     bool finishing = false;                       // a finish is writing the session
+    bool lastNoteWriteFailed = false;             // the last session's note file could not be written
 
     static const QStringList browserOwners;
     static bool isBrowserOwner(const QString& owner);
