@@ -29,6 +29,8 @@ struct ControllerHooks {
     std::function<void()> stopInternalBridge = [] {};
 
     // Hand-off and autofix
+    // The agent engine named by the agent settings ("claude" when they name none).
+    std::function<QString()> agentEngine = [] { return QStringLiteral("claude"); };
     std::function<QString()> handoffRules = [] { return QString(); };
     std::function<void(const QByteArray& noteBytes)> copyPrompt = [](const QByteArray&) {};
     std::function<bool()> autoModeOn = [] { return false; };

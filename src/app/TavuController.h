@@ -1,6 +1,7 @@
 #pragma once
 #include "app/ControllerHooks.h"
 #include "app/SessionState.h"
+#include "canvas/CanvasHost.h"
 #include "core/ActionItem.h"
 #include "platform/ActiveApp.h"
 #include <QIcon>
@@ -23,7 +24,7 @@ class QTimer;
 //   TavuControllerCapture.cpp  capture, screenshot file, text recognition, nearby text
 //   TavuControllerNote.cpp     the session note and step files
 //   TavuControllerMenu.cpp     status item, menu, preferences, update check
-class TavuController : public QObject, public SessionState {
+class TavuController : public QObject, public SessionState, public CanvasHost {
     Q_OBJECT
 public:
     static TavuController& shared();
@@ -63,11 +64,24 @@ public:
     void startLiveTracking();
     void tickLive();
     void togglePass();
-    std::optional<WindowCandidate> windowAt(int x, int y) const;
+    std::optional<WindowCandidate> windowAt(int x, int y) const override;
     QString noticeBannerText() const;
-    void finish(bool copyToPasteboard, bool forceAutofix, std::function<void()> done);
-    void cancelSession();
+    void finish(bool copyToPasteboard, bool forceAutofix, std::function<void()> done) override;
+    void cancelSession() override;
     AnnotationView* canvas() const;
+
+    // --- what the canvas asks of its controller ---
+    double sessionScale() const override { return scale; }
+    double sessionScaleY() const override { return scaleY; }
+    int sessionOriginX() const override { return cgOriginX; }
+    int sessionOriginY() const override { return cgOriginY; }
+    bool ownerIsBrowser(const QString& owner) const override { return isBrowserOwner(owner); }
+    void resolvePin(int xPx, int yPx, double pxScale, int gx, int gy, std::optional<QList<int>> windowFrame, int cgX,
+                    int cgY, std::function<void(std::optional<QJsonObject>)> completion) override;
+    bool captureThisSessionOn() const override { return captureThisSession; }
+    void setCaptureThisSession(bool on) override { captureThisSession = on; }
+    bool passStickyOn() const override { return passSticky; }
+    QString agentEngineName() const override;
 
     // --- capture and recognition ---
     void captureDisplay(quint32 displayID, QRectF wanted, double pxScale,
@@ -75,7 +89,7 @@ public:
     void storeShot(std::optional<QImage> image);
     static QString stamp();
     static QList<OcrTextItem> runOCR(const QImage& image);
-    QString ocrNear(int x, int y, double radius = 220, int limit = 8) const;
+    QString ocrNear(int x, int y, double radius = 220, int limit = 8) const override;
 
     // --- session note ---
     void writeSession(bool copy, bool forceAutofix, std::function<void()> done);

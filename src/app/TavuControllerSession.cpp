@@ -15,3 +15,9 @@ void TavuController::finish(bool, bool, std::function<void()> done)
 }
 void TavuController::cancelSession() {}
 AnnotationView* TavuController::canvas() const { return nullptr; }
+void TavuController::resolvePin(int xPx, int yPx, double pxScale, int gx, int gy, std::optional<QList<int>> windowFrame,
+                                int cgX, int cgY, std::function<void(std::optional<QJsonObject>)> completion)
+{
+    hooks.bridgeResolve(xPx, yPx, pxScale, gx, gy, std::move(windowFrame), cgX, cgY, std::move(completion));
+}
+QString TavuController::agentEngineName() const { return hooks.agentEngine(); }

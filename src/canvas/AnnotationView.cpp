@@ -1,0 +1,66 @@
+#include "canvas/AnnotationView.h"
+#include <QApplication>
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <QTimer>
+
+AnnotationView::AnnotationView(const QRectF& frame, QWidget* parent) : QWidget(parent)
+{
+    setGeometry(frame.toAlignedRect());
+    boundsSize = frame.size();
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);   // hover arrives whether or not a button is down
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+AnnotationView::~AnnotationView() = default;
+
+QPointF AnnotationView::toWidget(QPointF viewPoint) const
+{
+    return QPointF(viewPoint.x(), boundsSize.height() - viewPoint.y());
+}
+
+QRectF AnnotationView::toWidget(const QRectF& viewRect) const
+{
+    const QRectF r = viewRect.normalized();
+    return QRectF(r.x(), boundsSize.height() - r.y() - r.height(), r.width(), r.height());
+}
+
+QPointF AnnotationView::toView(QPointF widgetPoint) const
+{
+    return QPointF(widgetPoint.x(), boundsSize.height() - widgetPoint.y());
+}
+
+void AnnotationView::requestRedraw()
+{
+    update();
+}
+
+void AnnotationView::requestRedrawRect(const QRectF& viewRect)
+{
+    update(toWidget(viewRect).toAlignedRect());
+}
+
+void AnnotationView::resizeEvent(QResizeEvent* event)
+{
+    boundsSize = event->size();
+    QWidget::resizeEvent(event);
+}
+
+void AnnotationView::flashBubble(const QString& text)
+{
+    flashText = text;
+    flashUntil = QDateTime::currentDateTime().addMSecs(1500);
+    requestRedraw();
+    // The pill goes once its time has passed; this repaint takes it away.
+    QTimer::singleShot(1600, this, [this] { requestRedraw(); });
+}
+
+CanvasModel::Poster AnnotationView::weakPoster()
+{
+    QPointer<AnnotationView> self(this);
+    return [self](std::function<void(CanvasModel*)> work) {
+        QMetaObject::invokeMethod(
+            qApp, [self, work = std::move(work)] { work(self.data()); }, Qt::QueuedConnection);
+    };
+}

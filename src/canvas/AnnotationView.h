@@ -1,0 +1,62 @@
+#pragma once
+#include "canvas/CanvasModel.h"
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QWidget>
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+
+// The overlay's canvas: the model's state plus the widgets of the note editor and the toolbar. The model keeps
+// view points with the origin at the bottom left; they are flipped to Qt's top-left coordinates only where the
+// widget paints or receives events (toWidget / toView). Its operations are spread over files by concern:
+//   AnnotationView.cpp          construction, redraw requests, flashBubble
+//   AnnotationViewRender.cpp    painting
+//   AnnotationViewEditing.cpp   pointer and key handling
+//   AnnotationViewNote.cpp      note editor and hold-to-talk
+//   AnnotationViewAnchors.cpp   pin anchors
+//   AnnotationViewToolbar.cpp   floating toolbar
+class AnnotationView : public QWidget, public CanvasModel {
+    Q_OBJECT
+public:
+    // frame: the canvas's rectangle in its window (origin 0, 0 and the session screen's size).
+    explicit AnnotationView(const QRectF& frame, QWidget* parent = nullptr);
+    ~AnnotationView() override;
+
+    // Note editor (none while closed); the controller commits or drops it when a session ends.
+    QPointer<QLineEdit> noteField;
+    QPointer<QWidget> noteBox;
+
+    // Toolbar widgets (built when the canvas enters its window).
+    QPointer<QAbstractButton> modeSelectBtn, shotToggleBtn, modeArrowBtn, modeBoxBtn, modeEllipseBtn, modeSpotBtn,
+        modeTextBtn;
+    QList<QPair<QString, QPointer<QAbstractButton>>> colorBtns;
+    QList<QPair<int, QPointer<QAbstractButton>>> widthBtns;
+    QPointer<QAbstractButton> undoBtn, clearBtn, cancelBtn, doneBtn, runCliBtn;
+    QPointer<QLabel> modeHintLabel;
+
+    // View points (origin bottom left) <-> widget coordinates (origin top left).
+    QPointF toWidget(QPointF viewPoint) const;
+    QRectF toWidget(const QRectF& viewRect) const;
+    QPointF toView(QPointF widgetPoint) const;
+
+    // Shows a transient message for 1.5 s.
+    void flashBubble(const QString& text);
+    // Moves accessibility- and scroll-anchored pins after the things they point at.
+    void followAnchors();
+    // Sets the toolbar's tooltips and hint from the catalogue and the session's state.
+    void refreshLocalizedUI();
+    // Writes the open note editor's text into its mark and closes the editor.
+    void noteFieldCommit(const QString& text);
+
+    void requestRedraw() override;
+    void requestRedrawRect(const QRectF& viewRect) override;
+    void rememberAnchor(int pinId, int xPx, int yPx, const std::optional<WindowCandidate>& win) override;
+    Poster weakPoster() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};

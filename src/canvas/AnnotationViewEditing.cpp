@@ -1,0 +1,2 @@
+// Pointer and key handling of the canvas.
+#include "canvas/AnnotationView.h"

@@ -1,0 +1,4 @@
+// The floating toolbar.
+#include "canvas/AnnotationView.h"
+
+void AnnotationView::refreshLocalizedUI() {}
