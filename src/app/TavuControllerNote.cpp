@@ -1,21 +1,133 @@
-// Placeholder until the session note lands.
+// Writing the session down and handing it off: the note document, the step files and the note file.
+#include "app/HostNames.h"
+#include "app/NoteDocument.h"
+#include "app/StepFiles.h"
 #include "app/TavuController.h"
+#include "canvas/AnnotationView.h"
+#include "canvas/AnnotationWindow.h"
+#include "core/JsonFile.h"
+#include "core/Log.h"
 #include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QTimer>
 
-void TavuController::writeSession(bool, bool, std::function<void()> done)
+namespace {
+
+// Runs the main loop in 0.05 s slices until recognition is done or 1.2 s have passed.
+void waitForRecognition(const bool& done)
 {
+    const QDateTime deadline = QDateTime::currentDateTimeUtc().addMSecs(done ? 0 : 1200);
+    while (!done && QDateTime::currentDateTimeUtc() < deadline) {
+        QEventLoop slice;
+        QTimer::singleShot(50, &slice, &QEventLoop::quit);
+        slice.exec();
+    }
+}
+
+// A plain write; false when the file could not be written whole.
+bool writeNoteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size() && f.flush();
+}
+
+} // namespace
+
+void TavuController::writeSession(bool copy, bool forceAutofix, std::function<void()> done)
+{
+    if (!overlay) {
+        if (done)
+            done();
+        return;
+    }
+    waitForRecognition(ocrDone);
+    AnnotationView* view = overlay ? overlay->tavuView() : nullptr;
+    if (!view) {   // the overlay cannot go while finishing; stay safe if it did
+        if (done)
+            done();
+        return;
+    }
+
+    if (hooks.redactEnabled())
+        hooks.redactSession();
+
+    const QJsonObject note = buildJSON(view->items);
+    const QString notesDir = QDir(outputRoot).filePath(QStringLiteral("notes"));
+    writeSteps(view, notesDir);
+
+    const QByteArray bytes = prettyJson(note);
+    QDir().mkpath(notesDir);
+    // A second session within the same second gets a name of its own instead of replacing the first note.
+    const QString noteFile = QDir(notesDir).filePath(freeFileName(notesDir, QStringLiteral("tavu-") + stamp(),
+                                                                  QStringLiteral(".json")));
+    lastNoteWriteFailed = !writeNoteFile(noteFile, bytes);
+    if (lastNoteWriteFailed)
+        quillfenLog(QStringLiteral("quillfen: could not write the session note ") + noteFile);
+
+    hooks.recordHandoffBaseline();
+
+    const bool autofix = copy && (forceAutofix || hooks.autoModeOn());
+    if (copy && !autofix)
+        hooks.copyPrompt(bytes);
+
+    // The canvas and its marks go with the window. Later, since the call may come from the canvas's own event.
+    view->controller = nullptr;
+    overlay->hide();
+    overlay->deleteLater();
+    overlay = nullptr;
+    shotCG.reset();
+
+    hooks.publishToTeam(note, bytes, noteFile, shotURL);
+
+    if (autofix) {
+        if (!note.value(QStringLiteral("pins")).toArray().isEmpty())
+            hooks.startAutoFixAfterSend(note, noteFile, bytes);
+        else
+            hooks.copyPrompt(bytes);
+    }
+
     if (done)
         done();
 }
 
-QJsonObject TavuController::buildJSON(const QList<ActionItem>&) const
+QJsonObject TavuController::buildJSON(const QList<ActionItem>& items) const
 {
-    return {};
+    NoteContext ctx;
+    ctx.appInfo = appInfo;
+    ctx.windowInfo = windowInfo;
+    ctx.sessionStart = sessionStart;
+    ctx.now = QDateTime::currentDateTimeUtc();
+    ctx.screenW = screenW;
+    ctx.screenH = screenH;
+    ctx.imgW = imgW;
+    ctx.imgH = imgH;
+    ctx.scale = scale;
+    ctx.scaleY = scaleY;
+    ctx.shotURL = shotURL;
+    ctx.hasShot = shotCG.has_value();
+    ctx.live = live;
+    ctx.project = hooks.syncProject();
+    ctx.redacted = hooks.redactEnabled();
+    ctx.handoffRules = hooks.handoffRules();
+    ctx.machine = prettyHostName();
+    ctx.user = loginUserName();
+    ctx.ocrNear = [this](int x, int y) { return ocrNear(x, y, 220, 8); };
+    return buildNoteDocument(items, ctx);
 }
 
-void TavuController::writeSteps(AnnotationView*, const QString&) {}
+void TavuController::writeSteps(AnnotationView* view, const QString& notesDir)
+{
+    if (!view)
+        return;
+    writeStepFiles(view->stepMarks, shotCG, notesDir);
+}
 
 QString TavuController::isoNow()
 {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    return isoUtcText(QDateTime::currentDateTimeUtc());
 }
