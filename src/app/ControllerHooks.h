@@ -1,6 +1,7 @@
 #pragma once
 #include "bridge/TrackPosition.h"
 #include "bridge/WatchEntry.h"
+#include "app/MenuModel.h"
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -27,6 +28,8 @@ struct ControllerHooks {
     // Internal bridge child process
     std::function<void()> startInternalBridge;   // unset: relay off, logged as missing
     std::function<void()> stopInternalBridge = [] {};
+    // Whether the internal bridge child process is running.
+    std::function<bool()> internalBridgeRunning = [] { return false; };
 
     // Hand-off and autofix
     // The agent engine named by the agent settings ("claude" when they name none).
@@ -37,6 +40,17 @@ struct ControllerHooks {
     std::function<void()> recordHandoffBaseline = [] {};
     std::function<void(const QJsonObject& json, const QString& noteFile, const QByteArray& data)> startAutoFixAfterSend =
         [](const QJsonObject&, const QString&, const QByteArray&) {};
+
+    // Status menu rows whose actions live with the agent and team parts
+    std::function<void()> checkScope = [] {};
+    std::function<void()> recaptureLast = [] {};
+    std::function<void()> exportIssue = [] {};
+    std::function<void()> autofixRevertRound = [] {};
+    std::function<void()> toggleAutoMode = [] {};
+    std::function<void()> toggleEngine = [] {};
+    std::function<void()> openJoinTeamDialog = [] {};
+    // The sharing choice and saved member name, as the team row shows them.
+    std::function<TeamMenuState()> teamMenuState = [] { return TeamMenuState{}; };
 
     // Redaction and team sharing
     // The project of the sharing choice in force (the note's "project").

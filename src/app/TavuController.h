@@ -14,7 +14,9 @@
 
 class AnnotationWindow;
 class AnnotationView;
+class QAction;
 class QMenu;
+class StatusItem;
 class QTimer;
 
 // The application's one long-lived object: start-up, hot keys, the annotation session from begin to the
@@ -69,6 +71,8 @@ public:
     void finish(bool copyToPasteboard, bool forceAutofix, std::function<void()> done) override;
     void cancelSession() override;
     AnnotationView* canvas() const;
+    // Orders the overlay out and lets it go (end of writing, cancel); the session is then closed.
+    void dropOverlay();
 
     // --- what the canvas asks of its controller ---
     double sessionScale() const override { return scale; }
@@ -84,15 +88,15 @@ public:
     QString agentEngineName() const override;
 
     // --- capture and recognition ---
-    void captureDisplay(quint32 displayID, QRectF wanted, double pxScale,
+    virtual void captureDisplay(quint32 displayID, QRectF wanted, double pxScale,
                         std::function<void(std::optional<QImage>)> completion);
-    void storeShot(std::optional<QImage> image);
+    virtual void storeShot(std::optional<QImage> image);
     static QString stamp();
     static QList<OcrTextItem> runOCR(const QImage& image);
     QString ocrNear(int x, int y, double radius = 220, int limit = 8) const override;
 
     // --- session note ---
-    void writeSession(bool copy, bool forceAutofix, std::function<void()> done);
+    virtual void writeSession(bool copy, bool forceAutofix, std::function<void()> done);
     QJsonObject buildJSON(const QList<ActionItem>& items) const;
     void writeSteps(AnnotationView* view, const QString& notesDir);
     static QString isoNow();
@@ -109,4 +113,10 @@ public:
     void askAX();
     void checkForUpdates();
     QMenu* statusMenu = nullptr;
+    StatusItem* statusItem = nullptr;             // set by setupStatusBar()
+    // Rows that other parts retitle; every rebuild sets them to the new menu's rows.
+    QPointer<QAction> autoMenuItem;
+    QPointer<QAction> engineMenuItem;
+    QPointer<QAction> runMenuItem;
+    int updateTimeoutMs = 10000;                  // tests shorten it
 };
