@@ -1,8 +1,11 @@
 // Painting of the canvas.
 #include "canvas/AnnotationView.h"
+#include "canvas/CanvasRenderer.h"
 #include <QPaintEvent>
+#include <QPainter>
 
-void AnnotationView::paintEvent(QPaintEvent*)
+void AnnotationView::paintEvent(QPaintEvent* event)
 {
-    // The window is transparent; marks, pills and the banner are painted here once drawing lands.
+    QPainter painter(this);
+    drawCanvas(*this, painter, widgetToViewRect(QRectF(event->rect()), boundsSize.height()));
 }

@@ -127,7 +127,7 @@ CanvasFrame buildFrame(const CanvasModel& model, const QRectF& dirtyRect, const 
 
     if (model.bgImage) {
         frame.background = model.bgImage;
-        steps.append(boxStep(Kind::Background, -1, QRectF(0, 0, W, H), QColor()));
+        steps.append(boxStep(Kind::Background, -1, QRectF(0, 0, W, H), QColor(), 0));
     }
 
     if (model.draftFrom && model.draftTo && *model.draftFrom != *model.draftTo) {

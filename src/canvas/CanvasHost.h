@@ -36,6 +36,8 @@ public:
     virtual bool passStickyOn() const = 0;
     // Name of the configured agent engine, for the run button's tooltip.
     virtual QString agentEngineName() const = 0;
+    // Name of the session's target application, shown beside pins whose window belongs to another one.
+    virtual std::optional<QString> sessionAppName() const { return std::nullopt; }
 
     virtual void finish(bool copyToPasteboard, bool forceAutofix, std::function<void()> done) = 0;
     virtual void cancelSession() = 0;
