@@ -1,0 +1,38 @@
+#pragma once
+#include "platform/ScreenCapture.h"
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+// X has no capture that leaves out one program's windows, so ours are hidden for the grab: hide, let the
+// windows below repaint, grab the screen (MIT-SHM through Qt), show them again. Requests run one after another.
+class LinuxScreenCapture : public ScreenCapture {
+public:
+    void capture(quint32 displayId, QRectF frame, QSize pixelSize,
+                 std::function<void(std::optional<QImage>)> completion) override;
+    bool allowed() const override { return true; }   // X11 asks no permission
+
+    // Time the screen gets to repaint after our windows are hidden.
+    static constexpr int kSettleMs = 80;
+
+private:
+    struct Request {
+        quint32 displayId;
+        QRectF frame;
+        QSize pixelSize;
+        std::function<void(std::optional<QImage>)> completion;
+    };
+    void startNext();
+    void grab();
+    QList<Request> queue_;
+    struct Hidden {
+        QPointer<QWidget> widget;   // set for widget windows, which are hidden through the widget
+        QPointer<QWindow> window;
+        bool wasActive = false;
+    };
+    QList<Hidden> hidden_;
+    bool busy_ = false;
+    QObject guard_;
+};

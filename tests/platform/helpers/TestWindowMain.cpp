@@ -1,0 +1,85 @@
+// A plain window of another process for the platform's desktop tests. It reports on standard output what
+// reaches it and takes commands on standard input.
+//   quillfen_test_window --title T --geometry x,y,w,h --color name
+// Output lines: "ready <window id>", "wheel <dx> <dy> <global x> <global y>", "press <global x> <global y>".
+// Input lines: "hide", "show", "activate", "quit".
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+void say(const QString& line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+class Window : public QWidget {
+public:
+    explicit Window(QColor color) : color_(color) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color_); }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        const QPointF g = e->globalPosition();
+        say(QStringLiteral("wheel %1 %2 %3 %4").arg(e->angleDelta().x()).arg(e->angleDelta().y()).arg(g.x()).arg(g.y()));
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        const QPointF g = e->globalPosition();
+        say(QStringLiteral("press %1 %2").arg(g.x()).arg(g.y()));
+    }
+    void showEvent(QShowEvent*) override
+    {
+        if (announced_)
+            return;
+        announced_ = true;
+        QTimer::singleShot(0, this, [this] { say(QStringLiteral("ready %1").arg(winId())); });
+    }
+
+private:
+    QColor color_;
+    bool announced_ = false;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser p;
+    p.addOption({QStringLiteral("title"), QStringLiteral("title"), QStringLiteral("text"), QStringLiteral("Test window")});
+    p.addOption({QStringLiteral("geometry"), QStringLiteral("x,y,w,h"), QStringLiteral("g"), QStringLiteral("100,100,300,200")});
+    p.addOption({QStringLiteral("color"), QStringLiteral("fill"), QStringLiteral("c"), QStringLiteral("blue")});
+    p.process(app);
+    const QStringList g = p.value(QStringLiteral("geometry")).split(QLatin1Char(','));
+    Window w{QColor(p.value(QStringLiteral("color")))};
+    w.setWindowTitle(p.value(QStringLiteral("title")));
+    w.setGeometry(g.value(0).toInt(), g.value(1).toInt(), g.value(2).toInt(), g.value(3).toInt());
+    w.show();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buf[256];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf - 1);
+        if (n <= 0) {
+            app.quit();
+            return;
+        }
+        for (const QByteArray& cmd : QByteArray(buf, int(n)).split('\n')) {
+            const QByteArray c = cmd.trimmed();
+            if (c == "hide") w.hide();
+            else if (c == "show") w.show();
+            else if (c == "activate") { w.raise(); w.activateWindow(); }
+            else if (c == "quit") app.quit();
+        }
+    });
+    return app.exec();
+}
