@@ -1,4 +1,5 @@
 #include "canvas/AnnotationView.h"
+#include "canvas/RepaintRegion.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QResizeEvent>
@@ -38,7 +39,8 @@ void AnnotationView::requestRedraw()
 
 void AnnotationView::requestRedrawRect(const QRectF& viewRect)
 {
-    update(toWidget(viewRect).toAlignedRect());
+    // callouts that moved because of this change are repainted too, at their old and new places
+    update(toWidget(redrawRectWithCallouts(*this, viewRect)).toAlignedRect());
 }
 
 void AnnotationView::resizeEvent(QResizeEvent* event)
