@@ -1,0 +1,52 @@
+#pragma once
+// Internal to the bridge: one accepted TCP connection on the bridge thread. Every member is touched on that
+// thread only; other threads reach a connection by posting to the bridge's io_context.
+#include "bridge/HttpParse.h"
+#include <QByteArray>
+#include <asio.hpp>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+
+class BridgeConnection : public std::enable_shared_from_this<BridgeConnection> {
+public:
+    // Takes ownership of `fd` (already non-blocking and close-on-exec).
+    BridgeConnection(asio::io_context& io, int fd);
+
+    asio::ip::tcp::socket socket;
+    asio::steady_timer timer;   // the header time-out, later the lingering close
+    QByteArray buffer;          // bytes received so far
+    qsizetype scanFrom = 0;     // where to resume looking for the end of the header
+    HttpParse parse;            // last parse state once the header is complete
+    bool headerSeen = false;
+    bool peerEnded = false;
+
+    // Runs once, when the connection closes for any reason.
+    std::function<void()> onClosed;
+
+    bool isClosed() const { return closed_; }
+    void close();
+
+    // Reads what is there (at most 65536 bytes) into `buffer`; false on end of stream or error.
+    bool readAvailable(bool* ended);
+
+    // Ordinary answer: one buffer, then our side ends, then the peer's remaining bytes are read away until it
+    // ends too (or `linger` passes), so that an answer sent before the request was read in full arrives
+    // instead of being cut off by a reset.
+    void sendAndClose(const QByteArray& bytes, std::chrono::milliseconds linger);
+
+    // Event stream: queue one frame; a client more than `backlogLimit` bytes behind is dropped.
+    void sendFrame(const QByteArray& bytes, qsizetype backlogLimit, std::function<void()> done = {});
+    // Event stream: nothing more is expected from the peer; notice when it goes away.
+    void watchForClose();
+
+private:
+    void writeNext();
+    void lingerRead(std::chrono::steady_clock::time_point until, qsizetype budget);
+
+    bool closed_ = false;
+    bool writing_ = false;
+    std::deque<std::pair<QByteArray, std::function<void()>>> queue_;
+    qsizetype queuedBytes_ = 0;
+};

@@ -1,0 +1,16 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// A decimal integer with an optional sign and nothing else; none when it does not fit 64 bits.
+std::optional<qint64> bridgeParseInt(const QString& text);
+// A non-zero 16-bit port written as digits with an optional leading "+".
+std::optional<quint16> bridgeParsePortValue(const QString& text);
+// The port after the first `option` in `args`, else the environment variable `envName`, else `fallback`.
+quint16 bridgePortFrom(const QStringList& args, const QString& option, const char* envName, quint16 fallback);
+// 32 lower-case hex digits from 16 bytes of the kernel's random source; none if it cannot be read.
+std::optional<QString> bridgeMakeSessionToken();
+// Equal texts, compared without an early exit so that timing tells nothing about a token.
+bool bridgeConstantTimeEqual(const QString& a, const QString& b);
