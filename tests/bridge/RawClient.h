@@ -10,9 +10,12 @@
 
 class RawClient {
 public:
-    explicit RawClient(quint16 port)
+    // A small `receiveBuffer` makes the server wait for us to read.
+    explicit RawClient(quint16 port, int receiveBuffer = 0)
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(port);

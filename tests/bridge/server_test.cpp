@@ -194,16 +194,23 @@ TEST_F(BridgeServerSockets, HalfClosedClientStillGetsItsAnswer)
     EXPECT_EQ(jsonBodyOf(answer).value("client").toInt(), 2);
 }
 
-TEST_F(BridgeServerSockets, EarlyAnswerSurvivesUnreadRequestBytes)
+TEST(BridgeServerLinger, AnswerArrivesWholeWhenTheClientKeepsSending)
 {
-    // The answer goes out while the client is still sending; closing with unread bytes would reset the
-    // connection and lose it.
-    RawClient c(port);
-    c.send("GET /nope HTTP/1.1\r\n\r\n");
-    QThread::msleep(50);
-    c.send(QByteArray(512 * 1024, 'x'));
-    c.shutdownWrite();
-    EXPECT_EQ(c.readAll(), kNotFound);
+    // The answer is still on its way when more request bytes arrive; a plain close would answer those with a
+    // reset and throw away what the client has not received yet.
+    LogSink sink;
+    BridgeServer server(testOptions(&sink));
+    const QString big(2 * 1024 * 1024, u't');
+    server.transcriber = [&](const QByteArray&) { return big; };
+    server.start();
+    const Credentials creds = ping(server.port());
+    RawClient c(server.port(), 8192);
+    c.send(QString("POST /voice?client=%1&token=%2 HTTP/1.1\r\nContent-Length: 4\r\n\r\nRIFF")
+               .arg(creds.client).arg(creds.token).toUtf8());
+    QThread::msleep(100);
+    c.send(QByteArray(64 * 1024, 'x'));
+    QThread::msleep(200);
+    EXPECT_EQ(c.readAll(10000), BridgeServer::plain(200, big, std::nullopt));
 }
 
 TEST_F(BridgeServerSockets, EventStreamFramingAndBroadcasts)
