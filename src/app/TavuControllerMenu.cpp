@@ -19,6 +19,13 @@
 #include <QTimer>
 
 namespace {
+// Menu texts treat "&" as a mnemonic marker; titles carry names from settings files, so show it as written.
+QString literalTitle(const QString& title)
+{
+    QString t = title;
+    return t.replace(u'&', QStringLiteral("&&"));
+}
+
 void runRow(TavuController& c, const MenuRow& row)
 {
     using namespace MenuIds;
@@ -44,7 +51,7 @@ void runRow(TavuController& c, const MenuRow& row)
             c.autoMenuItem->setText(quillfenText(c.hooks.autoModeOn() ? QStringLiteral("menu.auto.on")
                                                                       : QStringLiteral("menu.auto.off")));
         if (c.engineMenuItem)
-            c.engineMenuItem->setText(engineMenuTitle(c.hooks.agentEngine()));
+            c.engineMenuItem->setText(literalTitle(engineMenuTitle(c.hooks.agentEngine())));
     } else if (id == revert)
         c.hooks.autofixRevertRound();
     else if (id == accessibility)
@@ -68,11 +75,11 @@ void addRows(TavuController& c, QMenu* menu, const QList<MenuRow>& rows, QHash<Q
         }
         QAction* action;
         if (!row.submenu.isEmpty()) {
-            QMenu* sub = menu->addMenu(row.title);
+            QMenu* sub = menu->addMenu(literalTitle(row.title));
             addRows(c, sub, row.submenu, byId);
             action = sub->menuAction();
         } else {
-            action = menu->addAction(row.title);
+            action = menu->addAction(literalTitle(row.title));
             QObject::connect(action, &QAction::triggered, &c, [&c, row] { runRow(c, row); });
         }
         action->setEnabled(row.enabled);

@@ -211,6 +211,18 @@ TEST_F(MenuControllerTest, RowsOfOtherPartsCallTheirHooks)
     EXPECT_EQ(calls, (QStringList{"scope", "verify", "export", "revert", "team"}));
 }
 
+TEST_F(MenuControllerTest, NamesFromSettingsShowTheirAmpersands)
+{
+    controller.hooks.teamMenuState = [] { return TeamMenuState{"server", true, "R&D", "A&B"}; };
+    controller.hooks.agentEngine = [] { return QStringLiteral("x&y"); };
+    controller.setupStatusBar();
+    // "&&" is how a menu shows one "&" rather than underlining the next letter.
+    EXPECT_EQ(row(14)->text(), "Team connected: R&&D (A&&B)…");
+    EXPECT_EQ(controller.engineMenuItem->text(), "引擎:x&&y");
+    controller.engineMenuItem->trigger();
+    EXPECT_EQ(controller.engineMenuItem->text(), "引擎:x&&y");
+}
+
 TEST_F(MenuControllerTest, AutoModeAndEngineRowsToggleAndRetitle)
 {
     bool autoOn = true;
