@@ -1,5 +1,6 @@
 #include "app/QuillfenMain.h"
 #include "app/TavuController.h"
+#include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
 #include <QApplication>
 #include <QTimer>
@@ -13,5 +14,9 @@ int QuillfenMain::main(int argc, char** argv)
     TavuController& controller = TavuController::shared();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, [&controller] { controller.hooks.stopInternalBridge(); });
     QTimer::singleShot(0, &controller, [&controller] { controller.applicationDidFinishLaunching(); });
-    return app.exec();
+    const int status = app.exec();
+    // The services hold widgets (the tray icon) and window-system connections: let them go while the
+    // application still exists, not among the static destructors after it.
+    Platform::instance() = Platform();
+    return status;
 }
