@@ -50,7 +50,7 @@ public:
     {
         proc_.setProcessChannelMode(QProcess::SeparateChannels);
         proc_.start(QStringLiteral(QUILLFEN_BINARY_DIR "/tests/quillfen_test_window"),
-                    {QStringLiteral("--title"), title, QStringLiteral("--geometry"),
+                    {QStringLiteral("--title"), title, QStringLiteral("--rect"),
                      QStringLiteral("%1,%2,%3,%4").arg(x).arg(y).arg(w).arg(h), QStringLiteral("--color"), color});
         proc_.waitForStarted(kDeadlineMs);
         waitUntil([this] { return ready(); });

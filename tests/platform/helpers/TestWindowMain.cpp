@@ -1,6 +1,6 @@
 // A plain window of another process for the platform's desktop tests. It reports on standard output what
 // reaches it and takes commands on standard input.
-//   quillfen_test_window --title T --geometry x,y,w,h --color name
+//   quillfen_test_window --title T --rect x,y,w,h --color name
 // Output lines: "ready <window id>", "wheel <dx> <dy> <global x> <global y>", "press <global x> <global y>".
 // Input lines: "hide", "show", "activate", "quit".
 #include <QApplication>
@@ -56,10 +56,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCommandLineParser p;
     p.addOption({QStringLiteral("title"), QStringLiteral("title"), QStringLiteral("text"), QStringLiteral("Test window")});
-    p.addOption({QStringLiteral("geometry"), QStringLiteral("x,y,w,h"), QStringLiteral("g"), QStringLiteral("100,100,300,200")});
+    p.addOption({QStringLiteral("rect"), QStringLiteral("x,y,w,h"), QStringLiteral("g"), QStringLiteral("100,100,300,200")});
     p.addOption({QStringLiteral("color"), QStringLiteral("fill"), QStringLiteral("c"), QStringLiteral("blue")});
     p.process(app);
-    const QStringList g = p.value(QStringLiteral("geometry")).split(QLatin1Char(','));
+    const QStringList g = p.value(QStringLiteral("rect")).split(QLatin1Char(','));
     Window w{QColor(p.value(QStringLiteral("color")))};
     w.setWindowTitle(p.value(QStringLiteral("title")));
     w.setGeometry(g.value(0).toInt(), g.value(1).toInt(), g.value(2).toInt(), g.value(3).toInt());

@@ -1,0 +1,118 @@
+#include "../../bench/ocr/WordRecall.h"
+#include "platform/linux/TesseractRecognizer.h"
+#include <QFont>
+#include <QPainter>
+#include <future>
+#include <gtest/gtest.h>
+
+namespace {
+QString fixture(const char* name) { return QStringLiteral(QUILLFEN_FIXTURES_DIR "/") + QLatin1String(name); }
+
+QStringList allWords(const QList<OcrTextItem>& items)
+{
+    QStringList out;
+    for (const OcrTextItem& it : items)
+        out += wordrecall::words(it.text);
+    return out;
+}
+
+QImage twoScripts(int pixelSize)
+{
+    QImage img(700, 160, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setPen(Qt::black);
+    QFont f(QStringLiteral("Noto Sans CJK SC"));
+    f.setPixelSize(pixelSize);
+    p.setFont(f);
+    p.drawText(30, 50, QStringLiteral("设置屏幕截图并保存文件"));
+    p.drawText(30, 120, QStringLiteral("Tiếng Việt có dấu rất đẹp"));
+    return img;
+}
+
+// One recogniser for the file: making engines is the slow part.
+TesseractRecognizer& recognizer()
+{
+    static TesseractRecognizer r(2);
+    return r;
+}
+} // namespace
+
+TEST(TesseractRecognizer, ReadsTheScreenFixture)
+{
+    const QImage shot(fixture("ui-1080.png"));
+    ASSERT_FALSE(shot.isNull());
+    const QList<OcrTextItem> items = recognizer().recognize(shot);
+    const double recall = wordrecall::recall(wordrecall::truthWords(fixture("ui-1080.words.txt")), allWords(items));
+    EXPECT_GE(recall, 0.85);
+    for (const OcrTextItem& it : items) {
+        EXPECT_EQ(it.text, it.text.trimmed());
+        EXPECT_FALSE(it.text.isEmpty());
+        EXPECT_TRUE(QRectF(0, 0, shot.width(), shot.height()).contains(QPointF(it.cx, it.cy)));
+    }
+    // The menu bar's "File" sits at the top left: centre and size in pixels of the full image.
+    const auto file = std::find_if(items.begin(), items.end(), [](const OcrTextItem& i) { return i.text == "File"; });
+    ASSERT_NE(file, items.end());
+    EXPECT_NEAR(file->cy, 12, 6);
+    EXPECT_LT(file->cx, 60);
+    EXPECT_GT(file->h, 6);
+    EXPECT_LT(file->h, 24);
+}
+
+TEST(TesseractRecognizer, ReadsChineseAndVietnameseLines)
+{
+    for (int size : {24, 15}) {
+        const QList<OcrTextItem> items = recognizer().recognize(twoScripts(size));
+        QStringList texts;
+        for (const OcrTextItem& it : items)
+            texts << it.text;
+        const QString all = texts.join(QLatin1Char('\n'));
+        EXPECT_TRUE(all.contains(QStringLiteral("屏幕截图"))) << size << " px: " << all.toStdString();
+        // every word with its tone marks (the last one, "đẹp", the combined models read as "dep")
+        EXPECT_TRUE(all.contains(QStringLiteral("Tiếng Việt có dấu rất"))) << size << " px: " << all.toStdString();
+    }
+}
+
+TEST(TesseractRecognizer, BandsLeaveNoDuplicatesOnTheCuts)
+{
+    // Lines placed across the cut of two bands, and just above and below it.
+    QImage img(800, 600, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setPen(Qt::black);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(16);
+    p.setFont(f);
+    p.drawText(40, 290, QStringLiteral("above the cut"));
+    p.drawText(40, 306, QStringLiteral("across the cut"));
+    p.drawText(40, 326, QStringLiteral("below the cut"));
+    p.end();
+    const QStringList words = allWords(recognizer().recognize(img));
+    EXPECT_EQ(words.count(QStringLiteral("cut")), 3) << words.join(' ').toStdString();
+    EXPECT_EQ(words.count(QStringLiteral("across")), 1);
+}
+
+TEST(TesseractRecognizer, WorksAgainAfterReleaseAndFromSeveralThreads)
+{
+    QImage img(400, 80, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setPen(Qt::black);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(20);
+    p.setFont(f);
+    p.drawText(20, 50, QStringLiteral("Release warning"));
+    p.end();
+    TesseractRecognizer r(2);
+    r.warmUp();
+    r.release();
+    r.release();   // twice is harmless
+    const QStringList expected{QStringLiteral("Release"), QStringLiteral("warning")};
+    EXPECT_EQ(allWords(r.recognize(img)), expected);
+    std::vector<std::future<QStringList>> runs;
+    for (int i = 0; i < 3; ++i)
+        runs.push_back(std::async(std::launch::async, [&] { return allWords(r.recognize(img)); }));
+    for (auto& f : runs)
+        EXPECT_EQ(f.get(), expected);
+    EXPECT_TRUE(r.recognize(QImage()).isEmpty());
+}
