@@ -75,11 +75,8 @@ void TavuController::writeSession(bool copy, bool forceAutofix, std::function<vo
     if (copy && !autofix)
         hooks.copyPrompt(bytes);
 
-    // The canvas and its marks go with the window. Later, since the call may come from the canvas's own event.
-    view->controller = nullptr;
-    overlay->hide();
-    overlay->deleteLater();
-    overlay = nullptr;
+    // The canvas and its marks go with the window.
+    dropOverlay();
     shotCG.reset();
 
     hooks.publishToTeam(note, bytes, noteFile, shotURL);
