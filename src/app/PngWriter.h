@@ -1,0 +1,14 @@
+#pragma once
+#include <QImage>
+
+class QIODevice;
+
+// PNG encoding through libpng, where the zlib level and the row filters can be chosen: screenshots are large
+// and written on the main thread, so the defaults of Qt's writer cost too much time.
+struct PngOptions {
+    int zlibLevel = 1;
+    bool filterRows = false;   // false: no row filters (faster, and no bigger for flat screen content)
+};
+
+// Writes one image, without any extra chunks; opaque images as RGB, others as RGBA. False on any failure.
+bool writePng(const QImage& image, QIODevice& out, PngOptions options = {});

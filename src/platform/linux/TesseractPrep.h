@@ -1,0 +1,17 @@
+#pragma once
+#include <QImage>
+
+// Screen images before recognition: grey, with dark regions (sidebars, terminals, dark buttons) turned light
+// on dark into dark on light, tile by tile. The engine reads dark panels as pictures otherwise, and its own
+// inversion is slower and finds less.
+struct TessPrepOptions {
+    int tile = 16;             // tile edge in pixels
+    int darkTile = 128;        // a tile darker than this on average is inverted ...
+    int darkNeighbourhood = 140;   // ... when its 3 x 3 tile neighbourhood is darker than this too
+};
+
+// Tile size for an image: screens of Retina-like density get larger tiles.
+TessPrepOptions tessPrepOptionsFor(QSize imageSize);
+
+// An 8-bit grey copy of image with the dark tiles inverted.
+QImage tessPrepare(const QImage& image, TessPrepOptions options);
