@@ -22,18 +22,23 @@ constexpr double kOverlapWeight = 10000;
 constexpr double kLeaderThreshold = 14;
 constexpr double kPinSquare = 24;
 
-double overlapArea(double x, double y, double w, double h, const QList<LayoutRect>& obstacles)
+// Overlap of the candidate with the grown obstacles, given up as soon as it can no longer beat `limit`
+// (in overlap units; infinity then): the caller only needs to know whether the candidate wins.
+double overlapArea(double x, double y, double w, double h, const QList<LayoutRect>& obstacles, double limit)
 {
     double sum = 0;
+    const double right0 = x + w;
+    const double bottom0 = y + h;
     for (const LayoutRect& o : obstacles) {
-        const double left = std::max(x, o.x - kObstacleMargin);
-        const double right = std::min(x + w, o.x + o.w + kObstacleMargin);
-        const double top = std::max(y, o.y - kObstacleMargin);
-        const double bottom = std::min(y + h, o.y + o.h + kObstacleMargin);
-        const double iw = right - left;
-        const double ih = bottom - top;
-        if (iw > 0 && ih > 0)
-            sum += iw * ih;
+        const double iw = std::min(right0, o.x + o.w + kObstacleMargin) - std::max(x, o.x - kObstacleMargin);
+        if (iw <= 0)
+            continue;
+        const double ih = std::min(bottom0, o.y + o.h + kObstacleMargin) - std::max(y, o.y - kObstacleMargin);
+        if (ih <= 0)
+            continue;
+        sum += iw * ih;
+        if (sum > limit)
+            return std::numeric_limits<double>::infinity();
     }
     return sum;
 }
@@ -51,11 +56,17 @@ QList<LayoutPlaced> layoutCallouts(const QList<LayoutCallout>& callouts, const Q
     QList<LayoutRect> working = obstacles;
     QList<LayoutPlaced> result;
     result.reserve(callouts.size());
+    QList<LayoutRect> near;
     for (const LayoutCallout& c : callouts) {
-        double bestScore = std::numeric_limits<double>::max();
-        double bestX = 0;
-        double bestY = 0;
-        bool leader = true;
+        // Every candidate first, then only the obstacles that can touch one of them: the others add no
+        // overlap to any candidate, so the scores and the choice stay exactly those of the full search.
+        struct Candidate {
+            double x, y, n, penalty;
+        };
+        std::array<Candidate, kDirections.size() * kDistances.size()> candidates;
+        double minX = std::numeric_limits<double>::max(), minY = minX;
+        double maxX = std::numeric_limits<double>::lowest(), maxY = maxX;
+        std::size_t k = 0;
         for (const Direction& d : kDirections) {
             const double len = std::max(1.0, std::hypot(double(d.dx), double(d.dy)));
             const double ux = d.dx / len;
@@ -68,15 +79,39 @@ QList<LayoutPlaced> layoutCallouts(const QList<LayoutCallout>& callouts, const Q
                 // the upper limit last: a callout wider than the canvas ends up with a negative coordinate
                 x = std::min(std::max(x, 0.0), bounds.w - c.w);
                 y = std::min(std::max(y, 0.0), bounds.h - c.h);
-                const double score = n + kOverlapWeight * overlapArea(x, y, c.w, c.h, working) + d.penalty;
-                if (score < bestScore) {
-                    bestScore = score;
-                    bestX = x;
-                    bestY = y;
-                    const double nx = clampTo(c.ax, x, x + c.w);
-                    const double ny = clampTo(c.ay, y, y + c.h);
-                    leader = std::hypot(nx - c.ax, ny - c.ay) > kLeaderThreshold;
-                }
+                candidates[k++] = Candidate{x, y, n, d.penalty};
+                minX = std::min(minX, x);
+                minY = std::min(minY, y);
+                maxX = std::max(maxX, x + c.w);
+                maxY = std::max(maxY, y + c.h);
+            }
+        }
+        near.clear();
+        for (const LayoutRect& o : working)
+            if (o.x + o.w + kObstacleMargin > minX && o.x - kObstacleMargin < maxX && o.y + o.h + kObstacleMargin > minY
+                && o.y - kObstacleMargin < maxY)
+                near.append(o);
+
+        double bestScore = std::numeric_limits<double>::max();
+        double bestX = 0;
+        double bestY = 0;
+        bool leader = true;
+        for (const Candidate& cand : candidates) {
+            // overlap never lowers a score: a candidate whose distance and penalty alone reach the best
+            // cannot be strictly better, and neither can one whose overlap so far already does
+            const double base = cand.n + cand.penalty;
+            if (base >= bestScore)
+                continue;
+            // a little slack keeps rounding from ever dropping a candidate that would win
+            const double limit = (bestScore - base) / kOverlapWeight * (1 + 1e-9) + 1e-9;
+            const double score = cand.n + kOverlapWeight * overlapArea(cand.x, cand.y, c.w, c.h, near, limit) + cand.penalty;
+            if (score < bestScore) {
+                bestScore = score;
+                bestX = cand.x;
+                bestY = cand.y;
+                const double nx = clampTo(c.ax, cand.x, cand.x + c.w);
+                const double ny = clampTo(c.ay, cand.y, cand.y + c.h);
+                leader = std::hypot(nx - c.ax, ny - c.ay) > kLeaderThreshold;
             }
         }
         working.append(LayoutRect{bestX, bestY, c.w, c.h});

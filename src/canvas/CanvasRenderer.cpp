@@ -66,6 +66,15 @@ public:
 
 private:
     QPointF pt(QPointF v) const { return QPointF(v.x(), H - v.y()); }
+
+    // A 1-point line. On a 1:1 device the cosmetic pen draws the same pixels and skips the stroker, which is
+    // most of the frame time with hundreds of leaders and sign outlines.
+    QPen hairPen(const QColor& c) const
+    {
+        QPen pen(c, 1);
+        pen.setCosmetic(p.device() && p.device()->devicePixelRatio() == 1 && p.transform().isIdentity());
+        return pen;
+    }
     QRectF rect(const QRectF& v) const { return viewToWidgetRect(v, H); }
 
     void fillRounded(const QRectF& r, double radius, const QColor& c)
@@ -193,7 +202,7 @@ private:
 
     void leader(const DrawStep& s)
     {
-        p.setPen(QPen(white(0.85), 1));
+        p.setPen(hairPen(white(0.85)));
         p.drawLine(pt(s.a), pt(s.b));
     }
 
@@ -213,7 +222,7 @@ private:
         p.setPen(Qt::NoPen);
         p.drawRoundedRect(r, 8, 8);
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(white(0.25), 1));
+        p.setPen(hairPen(white(0.25)));
         p.drawRoundedRect(r, 8, 8);
         const QFont font = signFont();
         const QFontMetricsF m(font);
