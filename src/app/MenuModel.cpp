@@ -35,15 +35,6 @@ QString languageForTag(int tag)
     return QStringLiteral("auto");
 }
 
-QString engineMenuTitle(const QString& engine)
-{
-    if (engine == QLatin1String("codex"))
-        return QStringLiteral("引擎:Codex");
-    if (engine == QLatin1String("claude"))
-        return QStringLiteral("引擎:Claude Code");
-    return QStringLiteral("引擎:") + engine;
-}
-
 QString teamMenuTitle(const TeamMenuState& team)
 {
     if (team.mode != QLatin1String("server") || !team.hasServers)

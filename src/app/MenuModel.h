@@ -1,4 +1,5 @@
 #pragma once
+#include "agent/AutoConfig.h"
 #include <QList>
 #include <QString>
 
@@ -57,8 +58,7 @@ inline const QString quit = QStringLiteral("quit");
 
 // The rows of the status menu in order, titled in the current language.
 QList<MenuRow> buildStatusMenuRows(const MenuInputs& in);
-// Fixed texts, in Chinese, whatever the interface language.
-QString engineMenuTitle(const QString& engine);
+// Fixed texts, in Chinese, whatever the interface language (the engine row's title comes from agent/AutoConfig.h).
 QString teamMenuTitle(const TeamMenuState& team);
 // The language a row of the language submenu stands for: 0 "auto", 1 "zh", 2 "en", 3 "vi", other tags "auto".
 QString languageForTag(int tag);

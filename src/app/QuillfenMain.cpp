@@ -1,4 +1,5 @@
 #include "app/QuillfenMain.h"
+#include "app/ControllerWiring.h"
 #include "app/TavuController.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -12,6 +13,7 @@ int QuillfenMain::main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     installLinuxPlatform();
     TavuController& controller = TavuController::shared();
+    wireController(controller);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, [&controller] { controller.hooks.stopInternalBridge(); });
     QTimer::singleShot(0, &controller, [&controller] { controller.applicationDidFinishLaunching(); });
     const int status = app.exec();
