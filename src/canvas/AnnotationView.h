@@ -51,6 +51,28 @@ public:
     // Writes the open note editor's text into its mark and closes the editor.
     void noteFieldCommit(const QString& text);
 
+    // Floating toolbar (AnnotationViewToolbar.cpp). The actions take the sender's tag where the toolbar has
+    // several buttons for one action.
+    void installToolBar();
+    void pickMode(int tag);
+    void pickColor(int tag);
+    void pickWidth(int tag);
+    void toggleSessionScreenshot();
+    void discardNow();
+    void doneNow();
+    void runCliNow();
+    void refreshModeButtons();
+    void refreshColorButtons();
+    void refreshWidthButtons();
+    void refreshShotButton();
+    void updateHintPill();
+
+    // Editing's calls into the widgets (AnnotationViewEditing.cpp).
+    void commitOpenNote() override;
+    void fillNoteText(const QString& text) override;
+    void bringForward() override;
+    void makeFirstResponder() override;
+
     void requestRedraw() override;
     void requestRedrawRect(const QRectF& viewRect) override;
     void rememberAnchor(int pinId, int xPx, int yPx, const std::optional<WindowCandidate>& win) override;
@@ -59,4 +81,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 };

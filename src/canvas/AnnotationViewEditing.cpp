@@ -1,2 +1,161 @@
-// Pointer and key handling of the canvas.
+// Pointer and key handling of the canvas: Qt's events in, the model's editing in view points.
 #include "canvas/AnnotationView.h"
+#include "canvas/CanvasKeys.h"
+#include "platform/Platform.h"
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWheelEvent>
+
+namespace {
+// How long the overlay lets pointer events through after passing on a scroll.
+constexpr int kScrollForwardMs = 60;
+
+OverlayWindowing* overlayWindowing()
+{
+    return Platform::instance().overlayWindowing.get();
+}
+} // namespace
+
+void AnnotationView::commitOpenNote()
+{
+    if (noteField)
+        noteFieldCommit(noteField->text());
+}
+
+void AnnotationView::fillNoteText(const QString& text)
+{
+    if (noteField)
+        noteField->setText(text);
+}
+
+void AnnotationView::bringForward()
+{
+    if (OverlayWindowing* ow = overlayWindowing())
+        ow->focus(window());
+    else
+        window()->activateWindow();
+}
+
+void AnnotationView::makeFirstResponder()
+{
+    setFocus(Qt::MouseFocusReason);
+}
+
+void AnnotationView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    pointerDown(toView(event->position()), 1);
+}
+
+void AnnotationView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Qt turns the second press of a double click into this event
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    pointerDown(toView(event->position()), 2);
+}
+
+void AnnotationView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        pointerDragged(toView(event->position()));
+    else if (event->buttons() == Qt::NoButton)
+        pointerMoved(toView(event->position()));
+}
+
+void AnnotationView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    pointerUp();
+}
+
+void AnnotationView::wheelEvent(QWheelEvent* event)
+{
+    if (forwardingScroll) {
+        event->accept();
+        return;
+    }
+    OverlayWindowing* ow = overlayWindowing();
+    if (!controller || !ow || event->angleDelta().isNull()) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    forwardingScroll = true;
+    QWidget* overlay = window();
+    ow->setClickThrough(overlay, true);
+    ow->postScroll(overlay, event->globalPosition(), event->angleDelta());
+    event->accept();
+    QTimer::singleShot(kScrollForwardMs, this, [this] {
+        forwardingScroll = false;
+        OverlayWindowing* windowing = overlayWindowing();
+        if (!windowing)
+            return;
+        const bool pass = (controller && controller->passStickyOn()) || windowing->altHeld();
+        windowing->setClickThrough(window(), pass);
+    });
+}
+
+void AnnotationView::keyPressEvent(QKeyEvent* event)
+{
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    switch (canvasKeyFor(event->nativeScanCode(), event->key(), x11)) {
+    case CanvasKey::StepMode:
+        stepMode = !stepMode;
+        return;
+    case CanvasKey::Z:
+        if (commandHeld(event->modifiers())) {
+            undo();
+            return;
+        }
+        break;
+    case CanvasKey::Change:
+        setPinKind(QStringLiteral("change"));
+        return;
+    case CanvasKey::Voice:
+        if (!event->isAutoRepeat()) {
+            startVoice();
+            return;
+        }
+        break;
+    case CanvasKey::Bug:
+        setPinKind(QStringLiteral("bug"));
+        return;
+    case CanvasKey::Question:
+        setPinKind(QStringLiteral("question"));
+        return;
+    case CanvasKey::Delete:
+    case CanvasKey::ForwardDelete:
+        deleteSelection();
+        return;
+    case CanvasKey::Escape:
+        if (controller)
+            controller->finish(true, false, nullptr);
+        return;
+    case CanvasKey::Other:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AnnotationView::keyReleaseEvent(QKeyEvent* event)
+{
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (canvasKeyFor(event->nativeScanCode(), event->key(), x11) == CanvasKey::Voice) {
+        // X11 repeats a held key as release and press pairs; only the real release ends the recording
+        if (!event->isAutoRepeat())
+            appendVoice(stopVoice());
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}

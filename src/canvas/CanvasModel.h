@@ -98,6 +98,35 @@ public:
     // Asks the bridge for the page element under a new pin when it lies in a browser window.
     void resolveIfBrowser(int idx, const PinRecord& pin, const std::optional<WindowCandidate>& win);
 
+    // Pointer editing in view points (mouse down, dragged, up, moved) and the operations it ends in.
+    // clickCount 2 is a double click.
+    void pointerDown(QPointF p, int clickCount = 1);
+    void pointerDragged(QPointF p);
+    void pointerUp();
+    void pointerMoved(QPointF p);
+    void addPin(QPointF p);
+    void addBox(QPointF from, QPointF to, const QString& shape = QStringLiteral("rect"));
+    void undo();
+    void clearAll();
+    void deleteSelection();
+    void setPinKind(const QString& kind);
+
+    // Editing's calls into the widget side; the model alone does nothing.
+    // Commits the open note editor with its current text, if one is open.
+    virtual void commitOpenNote() {}
+    // Opens the note editor for the mark at index (-1: a new text label) at a view point.
+    virtual void beginNoteEditing(int index, QPointF at) {}
+    // Fills the just opened note editor with a text label's text.
+    virtual void fillNoteText(const QString& text) {}
+    // Brings the application forward and makes the overlay the key window.
+    virtual void bringForward() {}
+    // Makes the canvas receive the keys.
+    virtual void makeFirstResponder() {}
+    // Hold-to-talk: V down starts a recording, V up stops it and appends its transcription to a pin's note.
+    virtual void startVoice() {}
+    virtual QString stopVoice() { return QString(); }
+    virtual void appendVoice(const QString& text) {}
+
     // Widget side: redraw requests and deferred work. The model alone does nothing.
     virtual void requestRedraw() {}
     virtual void requestRedrawRect(const QRectF& viewRect) { requestRedraw(); }
