@@ -99,6 +99,8 @@ int main(int argc, char** argv)
         std::printf("  missing: %s\n", qPrintable(wordrecall::missing(truth, found).join(QLatin1Char(' '))));
     }
     recognizer.release();
+    QThread::msleep(500);   // the engines go on a thread of their own
+    line("ours resident memory, released", (rssKiB() - rssBefore) / 1024.0, "MiB");
 
     if (args.contains(QStringLiteral("--no-cli")))
         return 0;
