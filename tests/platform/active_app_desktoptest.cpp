@@ -1,6 +1,7 @@
 #include "DesktopTestSupport.h"
 #include "platform/linux/LinuxActiveApp.h"
 #include <QFileInfo>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@ TEST(LinuxActiveApp, ReportsTheApplicationThatBecomesActive)
     ASSERT_TRUE(first.ready() && second.ready());
 
     LinuxActiveApp active;
+    // a known start: the second window in front, after the window manager has settled its own focus changes
+    ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QString::number(second.windowId())}));
+    ASSERT_TRUE(waitUntil([&] { const auto f = active.frontmost(); return f && f->pid == second.pid(); }));
     QList<RunningApp> seen;
     active.setActivationHandler([&](const RunningApp& app) { seen.append(app); });
 
@@ -39,6 +43,7 @@ TEST(LinuxActiveApp, AnotherWindowOfTheSameApplicationIsNoNewActivation)
     b.setGeometry(750, 400, 200, 150);
     a.show();
     b.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&a) && QTest::qWaitForWindowExposed(&b));
 
     LinuxActiveApp active;
     QList<RunningApp> seen;

@@ -101,10 +101,10 @@ void LinuxActiveApp::activeWindowChanged()
 {
     pending_ = false;
     const std::optional<RunningApp> now = frontmost();
-    if (sameApp(now, last_))
+    // No active window is a passing state (focus moving between windows), not another application.
+    if (!now || sameApp(now, last_))
         return;
     last_ = now;
-    // nothing active (the pointer on the bare desktop) counts as a change, so coming back reports again
-    if (now && handler_)
+    if (handler_)
         handler_(*now);
 }

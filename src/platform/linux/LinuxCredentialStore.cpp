@@ -61,6 +61,10 @@ CredentialStore::Status LinuxCredentialStore::write(const QString& service, cons
 
 CredentialStore::Status LinuxCredentialStore::remove(const QString& service, const QString& account)
 {
+    // The Secret Service reports no error for deleting nothing; ask first so that "none stored" shows.
+    const Status present = read(service, account).status;
+    if (present != Status::Ok)
+        return present;
     auto* job = new QKeychain::DeletePasswordJob(service);
     job->setKey(account);
     return runJob(job);
