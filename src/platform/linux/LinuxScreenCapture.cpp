@@ -88,7 +88,12 @@ void LinuxScreenCapture::grab()
             if (displays[i].id != chosen->id)
                 continue;
             QScreen* screen = screens[i];
-            QImage img = screen->grabWindow(0).toImage();
+            const double dpr = screen->devicePixelRatio();
+            const QRect g = screen->geometry();
+            QImage img = shm_.grab(QRect(QPoint(qRound(g.x() * dpr), qRound(g.y() * dpr)),
+                                         QSize(qRound(g.width() * dpr), qRound(g.height() * dpr))));
+            if (img.isNull())
+                img = screen->grabWindow(0).toImage();
             if (!img.isNull()) {
                 if (req.pixelSize.isValid() && !req.pixelSize.isEmpty() && img.size() != req.pixelSize)
                     img = img.scaled(req.pixelSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/ScreenCapture.h"
+#include "platform/linux/XcbShmGrab.h"
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -7,7 +8,7 @@
 #include <QWindow>
 
 // X has no capture that leaves out one program's windows, so ours are hidden for the grab: hide, let the
-// windows below repaint, grab the screen (MIT-SHM through Qt), show them again. Requests run one after another.
+// windows below repaint, grab the screen (through shared memory), show them again. Requests run one after another.
 class LinuxScreenCapture : public ScreenCapture {
 public:
     void capture(quint32 displayId, QRectF frame, QSize pixelSize,
@@ -27,6 +28,7 @@ private:
     void startNext();
     void grab();
     QList<Request> queue_;
+    XcbShmGrab shm_;
     struct Hidden {
         QPointer<QWidget> widget;   // set for widget windows, which are hidden through the widget
         QPointer<QWindow> window;
