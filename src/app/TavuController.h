@@ -83,7 +83,8 @@ public:
     void resolvePin(int xPx, int yPx, double pxScale, int gx, int gy, std::optional<QList<int>> windowFrame, int cgX,
                     int cgY, std::function<void(std::optional<QJsonObject>)> completion) override;
     bool captureThisSessionOn() const override { return captureThisSession; }
-    void setCaptureThisSession(bool on) override { captureThisSession = on; }
+    void setCaptureThisSession(bool on) override;
+    std::optional<QString> sessionAppName() const override { return appInfo.name; }
     bool passStickyOn() const override { return passSticky; }
     QString agentEngineName() const override;
 
@@ -92,6 +93,8 @@ public:
                         std::function<void(std::optional<QImage>)> completion);
     virtual void storeShot(std::optional<QImage> image);
     static QString stamp();
+    // Warms the recognition engines while a capture is coming, lets them go when none is.
+    void prepareRecognition(bool captureComing);
     static QList<OcrTextItem> runOCR(const QImage& image);
     QString ocrNear(int x, int y, double radius = 220, int limit = 8) const override;
 

@@ -111,3 +111,20 @@ QString TavuController::ocrNear(int x, int y, double radius, int limit) const
 {
     return ocrNearText(ocrItems, ocrDone, x, y, radius, limit);
 }
+
+void TavuController::prepareRecognition(bool captureComing)
+{
+    TextRecognizer* recognizer = Platform::instance().textRecognizer.get();
+    if (!recognizer)
+        return;
+    if (captureComing)
+        recognizer->warmUp();
+    else
+        recognizer->release();
+}
+
+void TavuController::setCaptureThisSession(bool on)
+{
+    captureThisSession = on;
+    prepareRecognition(on);
+}

@@ -62,6 +62,8 @@ void TavuController::begin()
     ocrItems.clear();
     ocrDone = !captureThisSession;
     shotReady = false;
+    if (captureThisSession)
+        prepareRecognition(true);
 
     // The screen under the pointer, else the primary one. Frames are Qt's global logical coordinates
     // (origin at the primary screen's top left, y down), so the frame's corner is already the global origin.
@@ -269,6 +271,7 @@ void TavuController::finish(bool copyToPasteboard, bool forceAutofix, std::funct
         hooks.bridgeDrain(2.5);
     } else {
         ocrDone = true;
+        prepareRecognition(false);
         hooks.bridgeDrain(0.4);
     }
     writeSession(copyToPasteboard, forceAutofix, written);
@@ -292,6 +295,7 @@ void TavuController::cancelSession()
     dropOverlay();
     shotCG.reset();
     shotURL.reset();
+    prepareRecognition(false);
 }
 
 void TavuController::dropOverlay()

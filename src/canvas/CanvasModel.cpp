@@ -138,6 +138,9 @@ void CanvasModel::rescalePixels(double fx, double fy)
             },
             item);
     }
+    // Step marks sit where their pins are, so the step crops must move with them.
+    for (QPoint& p : stepMarks)
+        p = QPoint(sx(p.x()), sy(p.y()));
 }
 
 QList<WatchEntry> CanvasModel::webWatches() const

@@ -287,7 +287,8 @@ TEST_F(CanvasModelTest, RescaleMultipliesPixelGeometryPerAxisOnly)
     EXPECT_EQ(QList<int>({b.x, b.y, b.w, b.h, b.width}), QList<int>({10, 6, 14, 8, 2}));
     const auto& t = std::get<TextRecord>(model.items[3]);
     EXPECT_EQ(QList<int>({t.x, t.y, t.w, t.h}), QList<int>({18, 10, 22, 12}));
-    EXPECT_EQ(model.stepMarks, QList<QPoint>({QPoint(11, 21)}));
+    // Step marks move with their pins so that the step crops land on them.
+    EXPECT_EQ(model.stepMarks, QList<QPoint>({QPoint(22, 21)}));
 
     // Products round half away from zero.
     model.items = {pinAt(1, 3, -3)};
