@@ -1,6 +1,8 @@
 #include "bridge/BridgeConnection.h"
+#include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -60,23 +62,43 @@ bool BridgeConnection::readAvailable(bool* ended)
     }
 }
 
-void BridgeConnection::sendAndClose(const QByteArray& bytes, std::chrono::milliseconds linger)
+void BridgeConnection::sendAndClose(const QByteArray& bytes, std::chrono::milliseconds linger, bool mayStillSend)
 {
     if (closed_)
         return;
-    auto self = shared_from_this();
-    asio::async_write(socket, asio::buffer(bytes.constData(), static_cast<size_t>(bytes.size())),
-                      [self, bytes, linger](const asio::error_code& ec, size_t) {
+    auto finish = [self = shared_from_this(), linger, mayStillSend] {
+        int unread = 0;
+        ::ioctl(self->socket.native_handle(), FIONREAD, &unread);
+        if (self->peerEnded || (!mayStillSend && unread == 0)) {
+            self->close();
+            return;
+        }
+        // Bytes of the request are still (or may still be) coming: closing now would answer them with a reset
+        // that can destroy our answer before the client has read it. End our side and read theirs away first.
+        asio::error_code ignored;
+        self->socket.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+        self->timer.cancel();
+        self->lingerRead(std::chrono::steady_clock::now() + linger, 1 << 20);
+    };
+    const qsizetype sent = sendNow(bytes);
+    if (sent < 0) {
+        close();
+        return;
+    }
+    if (sent == bytes.size()) {
+        finish();
+        return;
+    }
+    const QByteArray rest = bytes.mid(sent);
+    asio::async_write(socket, asio::buffer(rest.constData(), static_cast<size_t>(rest.size())),
+                      [self = shared_from_this(), rest, finish](const asio::error_code& ec, size_t) {
                           if (self->closed_)
                               return;
-                          asio::error_code ignored;
-                          if (ec || self->peerEnded) {
+                          if (ec) {
                               self->close();
                               return;
                           }
-                          self->socket.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-                          self->timer.cancel();
-                          self->lingerRead(std::chrono::steady_clock::now() + linger, 1 << 20);
+                          finish();
                       });
 }
 
@@ -118,10 +140,41 @@ void BridgeConnection::sendFrame(const QByteArray& bytes, qsizetype backlogLimit
         close();
         return;
     }
-    queue_.emplace_back(bytes, std::move(done));
-    queuedBytes_ += bytes.size();
+    QByteArray rest = bytes;
+    if (!writing_) {
+        // Nothing in flight: hand the frame to the kernel at once, which is the common case and avoids a
+        // round through the reactor for each of many clients.
+        const qsizetype sent = sendNow(bytes);
+        if (sent < 0) {
+            close();
+            return;
+        }
+        if (sent == bytes.size()) {
+            if (done)
+                done();
+            return;
+        }
+        rest = bytes.mid(sent);
+    }
+    queue_.emplace_back(rest, std::move(done));
+    queuedBytes_ += rest.size();
     if (!writing_)
         writeNext();
+}
+
+qsizetype BridgeConnection::sendNow(const QByteArray& bytes)
+{
+    for (;;) {
+        const ssize_t n = ::send(socket.native_handle(), bytes.constData(), static_cast<size_t>(bytes.size()),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0)
+            return n;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
+        return -1;
+    }
 }
 
 void BridgeConnection::writeNext()

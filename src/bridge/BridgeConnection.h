@@ -31,10 +31,10 @@ public:
     // Reads what is there (at most 65536 bytes) into `buffer`; false on end of stream or error.
     bool readAvailable(bool* ended);
 
-    // Ordinary answer: one buffer, then our side ends, then the peer's remaining bytes are read away until it
-    // ends too (or `linger` passes), so that an answer sent before the request was read in full arrives
-    // instead of being cut off by a reset.
-    void sendAndClose(const QByteArray& bytes, std::chrono::milliseconds linger);
+    // Ordinary answer in one buffer, then close. When the peer may still be sending (`mayStillSend`, or unread
+    // bytes wait), our side ends first and the peer's remaining bytes are read away until it ends too (or
+    // `linger` passes), so that the early answer arrives instead of being cut off by a reset.
+    void sendAndClose(const QByteArray& bytes, std::chrono::milliseconds linger, bool mayStillSend);
 
     // Event stream: queue one frame; a client more than `backlogLimit` bytes behind is dropped.
     void sendFrame(const QByteArray& bytes, qsizetype backlogLimit, std::function<void()> done = {});
@@ -43,6 +43,8 @@ public:
 
 private:
     void writeNext();
+    // A non-blocking send without SIGPIPE: bytes taken by the kernel, or -1 when the connection is broken.
+    qsizetype sendNow(const QByteArray& bytes);
     void lingerRead(std::chrono::steady_clock::time_point until, qsizetype budget);
 
     bool closed_ = false;

@@ -204,7 +204,8 @@ void BridgeServer::accept(ConnectionPtr connection)
         log(QStringLiteral("tavu-bridge: header timeout 10s, dropping connection"));
         c->close();
     });
-    recv(connection);
+    // The request has usually arrived by the time the connection is accepted: read before waiting.
+    onReadable(connection);
 }
 
 void BridgeServer::recv(const ConnectionPtr& connection)
@@ -244,13 +245,13 @@ void BridgeServer::onReadable(const ConnectionPtr& c)
         forward(c, plan.bytes);
         return;
     case ForwardPlan::BadRequest:
-        c->sendAndClose(forwardStatus(400, QStringLiteral("bad request")), options_.lingerTime);
+        c->sendAndClose(forwardStatus(400, QStringLiteral("bad request")), options_.lingerTime, true);
         return;
     case ForwardPlan::TooLarge:
-        c->sendAndClose(forwardStatus(413, QStringLiteral("Payload Too Large")), options_.lingerTime);
+        c->sendAndClose(forwardStatus(413, QStringLiteral("Payload Too Large")), options_.lingerTime, true);
         return;
     case ForwardPlan::NotImplemented:
-        c->sendAndClose(forwardStatus(501, QStringLiteral("not implemented")), options_.lingerTime);
+        c->sendAndClose(forwardStatus(501, QStringLiteral("not implemented")), options_.lingerTime, true);
         return;
     case ForwardPlan::NeedMore:
         if (stillOpen)

@@ -21,16 +21,6 @@ bool splitOnce(const QString& piece, QChar sep, QString* name, QString* value)
     return !name->isEmpty() && !value->isEmpty();
 }
 
-QString trimSpacesTabs(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && (s[b] == u' ' || s[b] == u'\t'))
-        ++b;
-    while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t'))
-        --e;
-    return s.mid(b, e - b);
-}
-
 void appendCorsLines(QByteArray& out, const std::optional<QString>& echo)
 {
     if (!echo || !bridgeHeaderSafe(*echo))
@@ -52,22 +42,41 @@ QString reasonFor(int status)
 }
 } // namespace
 
+// Works on the bytes: CR, LF, space and the separators are ASCII and never part of a multi-byte sequence, so
+// splitting before decoding gives the same pieces as decoding the whole header first, and only the pieces
+// that matter are decoded.
 HttpParse parseHttp(const QByteArray& buffer, qsizetype headerEnd)
 {
     HttpParse result;
     result.headerEnd = headerEnd >= 0 ? headerEnd : buffer.indexOf("\r\n\r\n");
     if (result.headerEnd < 0)
         return result;
-    const QString headerText = QString::fromUtf8(buffer.constData(), result.headerEnd);
-    const QStringList lines = headerText.split(QStringLiteral("\r\n"));
-    const QStringList tokens = lines.first().split(u' ', Qt::SkipEmptyParts);
-    if (tokens.size() < 2) {
+    const QByteArrayView header(buffer.constData(), result.headerEnd);
+    qsizetype lineEnd = header.indexOf("\r\n");
+    if (lineEnd < 0)
+        lineEnd = header.size();
+
+    const QByteArrayView requestLine = header.first(lineEnd);
+    QByteArrayView tokens[2];
+    int found = 0;
+    for (qsizetype i = 0; i < requestLine.size() && found < 2;) {
+        if (requestLine[i] == ' ') {
+            ++i;
+            continue;
+        }
+        qsizetype j = requestLine.indexOf(' ', i);
+        if (j < 0)
+            j = requestLine.size();
+        tokens[found++] = requestLine.sliced(i, j - i);
+        i = j;
+    }
+    if (found < 2) {
         result.state = HttpParse::Malformed;
         return result;
     }
     ParsedRequest& req = result.request;
-    req.method = tokens[0];
-    const QString& target = tokens[1];
+    req.method = QString::fromUtf8(tokens[0]);
+    const QString target = QString::fromUtf8(tokens[1]);
     const qsizetype q = target.indexOf(u'?');
     req.path = q < 0 ? target : target.left(q);
     if (q >= 0) {
@@ -77,19 +86,33 @@ HttpParse parseHttp(const QByteArray& buffer, qsizetype headerEnd)
                 req.query.insert(BridgeServer::urlDecode(key), BridgeServer::urlDecode(value));
         }
     }
+
     qint64 contentLength = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QString name, raw;
-        if (!splitOnce(lines[i], u':', &name, &raw))
+    for (qsizetype pos = lineEnd + 2; pos < header.size();) {
+        qsizetype next = header.indexOf("\r\n", pos);
+        if (next < 0)
+            next = header.size();
+        QByteArrayView line = header.sliced(pos, next - pos);
+        pos = next + 2;
+        qsizetype start = 0;
+        while (start < line.size() && line[start] == ':')
+            ++start;
+        const qsizetype colon = line.indexOf(':', start);
+        if (colon < 0 || colon == start || colon + 1 == line.size())
             continue;
-        name = name.toLower();
-        const QString value = trimSpacesTabs(raw);
-        if (name == QLatin1String("content-length"))
-            contentLength = bridgeParseInt(value).value_or(0);
-        else if (name == QLatin1String("origin") && !req.origin)
-            req.origin = value;
-        else if (name == QLatin1String("host") && !req.host)
-            req.host = value;
+        const QByteArrayView name = line.sliced(start, colon - start);
+        QByteArrayView value = line.sliced(colon + 1);
+        while (!value.isEmpty() && (value.front() == ' ' || value.front() == '\t'))
+            value = value.sliced(1);
+        while (!value.isEmpty() && (value.back() == ' ' || value.back() == '\t'))
+            value.chop(1);
+        // Names are compared in ASCII lower case; a name with any other letter matches none of these.
+        if (name.compare("content-length", Qt::CaseInsensitive) == 0)
+            contentLength = bridgeParseInt(QString::fromUtf8(value)).value_or(0);
+        else if (!req.origin && name.compare("origin", Qt::CaseInsensitive) == 0)
+            req.origin = QString::fromUtf8(value);
+        else if (!req.host && name.compare("host", Qt::CaseInsensitive) == 0)
+            req.host = QString::fromUtf8(value);
     }
     const qsizetype bodyStart = result.headerEnd + 4;
     const qint64 have = buffer.size() - bodyStart;

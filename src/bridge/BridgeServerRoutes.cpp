@@ -57,7 +57,10 @@ bool BridgeServer::queryCredentialsValid(const ParsedRequest& request)
 
 void BridgeServer::route(const ConnectionPtr& c, const ParsedRequest& r)
 {
-    const auto send = [&](const QByteArray& bytes) { c->sendAndClose(bytes, options_.lingerTime); };
+    // Requests that carry a body may still be sending it when they are answered.
+    const bool bodyless = r.method == QLatin1String("GET") || r.method == QLatin1String("HEAD")
+        || r.method == QLatin1String("OPTIONS");
+    const auto send = [&](const QByteArray& bytes) { c->sendAndClose(bytes, options_.lingerTime, !bodyless); };
     if (!bridgeHostAllowed(r.host, port())) {
         send(plain(403, QStringLiteral("forbidden"), std::nullopt));
         return;
