@@ -71,7 +71,7 @@ bool LinuxHotKeys::registerKey(int id, Qt::Key key, Qt::KeyboardModifiers modifi
     const quint16 variants[] = {0, XCB_MOD_MASK_LOCK, masks.numLock, quint16(masks.numLock | XCB_MOD_MASK_LOCK)};
     QList<xcb_void_cookie_t> cookies;
     for (quint16 extra : variants)
-        cookies.append(xcb_grab_key_checked(c, 1, r, mods | extra, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        cookies.append(xcb_grab_key_checked(c, 0, r, mods | extra, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     bool ok = true;
     for (const xcb_void_cookie_t& ck : cookies) {
         if (xcb_generic_error_t* err = xcb_request_check(c, ck)) {
