@@ -4,6 +4,8 @@
 #include "agent/ProjectBindings.h"
 #include "agent/ProjectFolderDialog.h"
 #include "app/TavuController.h"
+#include "bridge/BridgeServer.h"
+#include "core/Log.h"
 #include "platform/Platform.h"
 #include <QFile>
 
@@ -49,4 +51,25 @@ void wireController(TavuController& c)
     h.toggleAutoMode = [] { toggleAutoMode(); };
     h.toggleEngine = [] { toggleEngine(); };
     h.startAutoFixAfterSend = startAutoFixWithoutCompanion;
+
+    BridgeServer& bridge = BridgeServer::shared();
+    h.bridgeStart = [&c, &bridge] {
+        bridge.start();
+        if (const quint16 port = bridge.port())
+            c.hooks.bridgePort = port;
+    };
+    h.bridgeSetOnTrack = [&bridge](std::function<void(const QList<TrackPosition>&)> callback) {
+        bridge.onTrack = std::move(callback);
+    };
+    // No internal bridge helper ships with this build: the relay stays off, as when its script is missing.
+    h.startInternalBridge = [&bridge] {
+        bridge.forwardEnabled = false;
+        quillfenLog(QStringLiteral("quillfen: handoff.py not found, /app forwarding disabled"));
+    };
+    h.bridgeDrain = [&bridge](double seconds) { bridge.drain(seconds); };
+    h.bridgeSetWatch = [&bridge](const QList<WatchEntry>& pins) { bridge.setWatch(pins); };
+    h.bridgeResolve = [&bridge](int xPx, int yPx, double scale, int gx, int gy, std::optional<QList<int>> frame,
+                                int cgX, int cgY, std::function<void(std::optional<QJsonObject>)> done) {
+        bridge.resolve(xPx, yPx, scale, gx, gy, std::move(frame), cgX, cgY, std::move(done));
+    };
 }

@@ -1,9 +1,13 @@
 // The built program on the private X desktop: the scripted session and the session hot key open the overlay
-// over the screen and write the session when it is finished.
+// over the screen and write the session when it is finished; a session finished by the hot key hands the note
+// off on the clipboard.
 #include "support/TestEnv.h"
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -135,6 +139,25 @@ TEST_F(ProgramTest, SessionHotKeyOpensAndFinishesTheSession)
     t.start();
     while (notes().isEmpty() && t.elapsed() < 15000)
         QTest::qWait(200);
-    EXPECT_EQ(notes().size(), 1);
+    ASSERT_EQ(notes().size(), 1);
     EXPECT_EQ(proc.state(), QProcess::Running);   // finishing a session does not end the program
+
+    // Copying is on and the note has no pins, so the prompt lands on the clipboard, which another X client
+    // reads while the program keeps it.
+    const QString begin = QStringLiteral("-----BEGIN USER ANNOTATION DATA-----\n");
+    const QString end = QStringLiteral("\n-----END USER ANNOTATION DATA-----");
+    QString clip;
+    t.restart();
+    while (!clip.contains(end) && t.elapsed() < 10000) {
+        clip = run("xclip", {"-o", "-selection", "clipboard"});
+        if (!clip.contains(end))
+            QTest::qWait(200);
+    }
+    ASSERT_TRUE(clip.contains(begin) && clip.contains(end)) << clip.toStdString();
+    const qsizetype from = clip.indexOf(begin) + begin.size();
+    const QString data = clip.mid(from, clip.lastIndexOf(end) - from);
+    QFile note(root + "/home/out/notes/" + notes().first());
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(data.toUtf8()).object(), QJsonDocument::fromJson(note.readAll()).object())
+        << "the prompt carries the note as written";
 }
