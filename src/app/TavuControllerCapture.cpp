@@ -1,5 +1,5 @@
 // Screen capture, the screenshot file, text recognition and the nearby-text lookup.
-#include "app/DisplayChoice.h"
+#include "platform/DisplayChoice.h"
 #include "app/OcrNear.h"
 #include "app/ShotFile.h"
 #include "app/ShotScale.h"

@@ -1,38 +1,9 @@
 #include "app/VersionCompare.h"
+#include "core/StrictInteger.h"
 #include <limits>
 #include <optional>
 
 namespace {
-// An optional sign and at least one digit, nothing else; none when it does not fit in 64 bits.
-std::optional<qint64> strictInteger(const QString& piece)
-{
-    int i = 0;
-    bool negative = false;
-    if (i < piece.size() && (piece[i] == u'+' || piece[i] == u'-')) {
-        negative = piece[i] == u'-';
-        ++i;
-    }
-    if (i == piece.size())
-        return std::nullopt;
-    // Accumulate towards the negative side, which has room for the one extra value.
-    qint64 value = 0;
-    const qint64 lowest = std::numeric_limits<qint64>::min();
-    for (; i < piece.size(); ++i) {
-        const char16_t c = piece[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        const int digit = c - u'0';
-        if (value < (lowest + digit) / 10)
-            return std::nullopt;
-        value = value * 10 - digit;
-    }
-    if (negative)
-        return value;
-    if (value == lowest)
-        return std::nullopt;
-    return -value;
-}
-
 QString trimVs(const QString& s)
 {
     qsizetype from = 0;
@@ -53,7 +24,7 @@ QList<qint64> versionNumbers(const QString& version)
     const QString head = dashPieces.isEmpty() ? core : dashPieces.first();
     QList<qint64> numbers;
     for (const QString& piece : head.split(u'.', Qt::SkipEmptyParts))
-        numbers.append(strictInteger(piece).value_or(0));
+        numbers.append(parseStrictInteger(piece).value_or(0));
     return numbers;
 }
 

@@ -108,7 +108,7 @@ HttpParse parseHttp(const QByteArray& buffer, qsizetype headerEnd)
             value.chop(1);
         // Names are compared in ASCII lower case; a name with any other letter matches none of these.
         if (name.compare("content-length", Qt::CaseInsensitive) == 0)
-            contentLength = bridgeParseInt(QString::fromUtf8(value)).value_or(0);
+            contentLength = parseStrictInteger(QString::fromUtf8(value)).value_or(0);
         else if (!req.origin && name.compare("origin", Qt::CaseInsensitive) == 0)
             req.origin = QString::fromUtf8(value);
         else if (!req.host && name.compare("host", Qt::CaseInsensitive) == 0)

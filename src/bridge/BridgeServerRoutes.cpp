@@ -48,7 +48,7 @@ bool BridgeServer::clientValid(qint64 id, const QString& token)
 
 bool BridgeServer::queryCredentialsValid(const ParsedRequest& request)
 {
-    const auto client = bridgeParseInt(request.query.value(QStringLiteral("client")));
+    const auto client = parseStrictInteger(request.query.value(QStringLiteral("client")));
     const auto token = request.query.constFind(QStringLiteral("token"));
     if (!client || token == request.query.constEnd())
         return false;
@@ -106,7 +106,7 @@ void BridgeServer::route(const ConnectionPtr& c, const ParsedRequest& r)
     if (get && r.path == QLatin1String("/pending")) {
         if (!queryCredentialsValid(r))
             return badToken();
-        const qint64 since = bridgeParseInt(r.query.value(QStringLiteral("since"))).value_or(0);
+        const qint64 since = parseStrictInteger(r.query.value(QStringLiteral("since"))).value_or(0);
         qint64 seq = since;
         QJsonArray list;
         {

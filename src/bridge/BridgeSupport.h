@@ -1,11 +1,10 @@
 #pragma once
+#include "core/StrictInteger.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
-// A decimal integer with an optional sign and nothing else; none when it does not fit 64 bits.
-std::optional<qint64> bridgeParseInt(const QString& text);
 // A non-zero 16-bit port written as digits with an optional leading "+".
 std::optional<quint16> bridgeParsePortValue(const QString& text);
 // The port after the first `option` in `args`, else the environment variable `envName`, else `fallback`.

@@ -1,6 +1,6 @@
 #include "core/JsonCoerce.h"
 #include "core/Rounding.h"
-#include <QRegularExpression>
+#include "core/StrictInteger.h"
 #include <cmath>
 #include <limits>
 
@@ -18,12 +18,7 @@ qint64 truncateToInt(double d)
 
 qint64 strictDecimal(const QString& s)
 {
-    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!re.match(s).hasMatch())
-        return 0;
-    bool ok = false;
-    const qint64 v = s.toLongLong(&ok, 10);
-    return ok ? v : 0;
+    return parseStrictInteger(s).value_or(0);
 }
 } // namespace
 

@@ -1,4 +1,4 @@
-#include "app/DisplayChoice.h"
+#include "platform/DisplayChoice.h"
 #include "app/ShotScale.h"
 #include <gtest/gtest.h>
 

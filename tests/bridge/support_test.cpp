@@ -37,17 +37,6 @@ TEST(BridgePort, FirstOptionThenEnvironmentThenDefault)
     }
 }
 
-TEST(BridgeSupport, ParsesSignedDecimalIntegersOnly)
-{
-    EXPECT_EQ(bridgeParseInt("3"), 3);
-    EXPECT_EQ(bridgeParseInt("+3"), 3);
-    EXPECT_EQ(bridgeParseInt("-3"), -3);
-    EXPECT_EQ(bridgeParseInt("-9223372036854775808"), std::numeric_limits<qint64>::min());
-    EXPECT_EQ(bridgeParseInt("9223372036854775807"), std::numeric_limits<qint64>::max());
-    for (const char* bad : {"", "+", "-", "1.0", " 1", "1 ", "0x1", "abc", "9223372036854775808", "1e3"})
-        EXPECT_EQ(bridgeParseInt(bad), std::nullopt) << bad;
-}
-
 TEST(BridgeSupport, SessionTokenIs32HexDigitsAndDiffers)
 {
     const auto a = bridgeMakeSessionToken();

@@ -1,5 +1,5 @@
 #include "platform/linux/LinuxScreenCapture.h"
-#include "platform/linux/DisplayChoice.h"
+#include "platform/DisplayChoice.h"
 #include "platform/linux/LinuxDisplays.h"
 #include "platform/linux/XcbSupport.h"
 #include <QApplication>
@@ -83,7 +83,7 @@ void LinuxScreenCapture::grab()
     QList<DisplayInfo> displays;
     for (QScreen* s : screens)
         displays.append(LinuxDisplays::describe(s));
-    if (const std::optional<DisplayInfo> chosen = chooseDisplay(displays, req.displayId, req.frame.size())) {
+    if (const std::optional<DisplayInfo> chosen = chooseCaptureDisplay(displays, req.displayId, req.frame.size())) {
         for (int i = 0; i < displays.size(); ++i) {
             if (displays[i].id != chosen->id)
                 continue;

@@ -1,4 +1,4 @@
-#include "app/DisplayChoice.h"
+#include "platform/DisplayChoice.h"
 #include "core/Rounding.h"
 #include <cmath>
 
