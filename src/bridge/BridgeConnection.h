@@ -1,6 +1,7 @@
 #pragma once
 // Internal to the bridge: one accepted TCP connection on the bridge thread. Every member is touched on that
 // thread only; other threads reach a connection by posting to the bridge's io_context.
+#include "bridge/ForwardPlan.h"
 #include "bridge/HttpParse.h"
 #include <QByteArray>
 #include <asio.hpp>
@@ -8,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BridgeConnection : public std::enable_shared_from_this<BridgeConnection> {
 public:
@@ -21,6 +23,7 @@ public:
     HttpParse parse;            // last parse state once the header is complete
     bool headerSeen = false;
     bool peerEnded = false;
+    std::optional<ForwardHeader> relayHeader;  // the relay's verdict on the complete header
 
     // Runs once, when the connection closes for any reason.
     std::function<void()> onClosed;

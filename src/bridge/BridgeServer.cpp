@@ -239,7 +239,7 @@ void BridgeServer::onReadable(const ConnectionPtr& c)
         }
     }
 
-    const ForwardPlan plan = forwardPlan(c->buffer);
+    const ForwardPlan plan = forwardPlan(c);
     switch (plan.kind) {
     case ForwardPlan::Forward:
         forward(c, plan.bytes);

@@ -35,6 +35,8 @@ public:
         std::chrono::milliseconds heartbeatInterval{15000};
         std::chrono::milliseconds collectDelay{2500};
         std::chrono::milliseconds lingerTime{2000};
+        std::optional<quint16> relayPort;  // bypasses "--bridge-port" and QUILLFEN_INTERNAL_PORT
+        std::chrono::milliseconds forwardTimeout{30000};
         std::function<void(const QString&)> log;  // defaults to quillfenLog
     };
 
@@ -58,6 +60,10 @@ public:
 
     using ConnectionPtr = std::shared_ptr<BridgeConnection>;
 
+    static constexpr qint64 forwardMaxBody = 1048576;         // largest relayed request body
+    static constexpr qsizetype forwardMaxResponse = 33554432; // largest relayed reply
+    static constexpr int forwardMaxConcurrent = 16;           // relays in flight at once
+
     // The program's one server, created on first use and never destroyed.
     static BridgeServer& shared();
 
@@ -72,6 +78,10 @@ public:
     void start(std::optional<QStringList> args = std::nullopt);
     // The listening port, fixed on first use.
     quint16 port();
+    // The internal bridge's port: "--bridge-port", then QUILLFEN_INTERNAL_PORT, then 8764; fixed on first use.
+    static quint16 bridgePort();
+    // "/app", "/app/..." or "/api/...": relayed to the internal bridge.
+    static bool isForwardPath(const QString& path);
     bool isRunning();
 
     // Main thread only: receives every POST /track position list on the main thread.
@@ -108,8 +118,10 @@ public:
     static std::optional<QJsonObject> pickBest(const QList<QJsonObject>& answers, int pinGx, int pinGy,
                                                const std::optional<QList<int>>& windowFrame, int cgX, int cgY,
                                                const std::function<void(const QString&)>& log);
-    // The default transcriber.
+    // The default transcriber: raw audio to text, "" on any failure. Blocks the caller.
     static QString transcribe(const QByteArray& body);
+    // An audio file to text, "" on any failure. Blocks the caller.
+    static QString transcribeFile(const QString& path);
 
 private:
     void acceptLoop();
@@ -122,6 +134,9 @@ private:
     std::optional<qint64> queryClient(const ParsedRequest& request, QString* token);
     bool queryCredentialsValid(const ParsedRequest& request);
     ForwardPlan forwardPlan(const QByteArray& buffer);
+    ForwardPlan forwardPlan(const ConnectionPtr& connection);
+    bool relayAllowed(const QByteArray& request);
+    quint16 relayPort() const;
     void forward(const ConnectionPtr& connection, const QByteArray& request);
     void collect(int id, int gx, int gy, std::optional<QList<int>> windowFrame, int cgX, int cgY,
                  const std::function<void(std::optional<QJsonObject>)>& completion);

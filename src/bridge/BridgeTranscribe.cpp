@@ -1,7 +1,13 @@
-// Voice transcription for POST /voice. No transcriber is installed yet: the route answers an empty transcript.
+// Voice transcription for POST /voice and hold-to-talk, with the program's own settings and limits.
 #include "bridge/BridgeServer.h"
+#include "bridge/Transcriber.h"
 
-QString BridgeServer::transcribe(const QByteArray&)
+QString BridgeServer::transcribe(const QByteArray& body)
 {
-    return QString();
+    return Transcriber().transcribe(body);
+}
+
+QString BridgeServer::transcribeFile(const QString& path)
+{
+    return Transcriber().transcribeFile(path);
 }

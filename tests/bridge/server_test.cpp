@@ -106,7 +106,9 @@ TEST_F(BridgeServerSockets, UnknownMethodsAndPathsGet404)
     EXPECT_EQ(post("/ping", ""), kNotFound);
     EXPECT_EQ(get("/PING"), kNotFound);
     EXPECT_EQ(get("/ping/"), kNotFound);
-    EXPECT_EQ(get("/app/"), kNotFound);  // nothing is relayed yet
+    server->forwardEnabled = false;  // relayed paths are the relay's; switched off they are ours
+    EXPECT_EQ(get("/app/"), kNotFound);
+    server->forwardEnabled = true;
     EXPECT_EQ(exchange(port, "DELETE /ping HTTP/1.1\r\n\r\n"), kNotFound);
 }
 

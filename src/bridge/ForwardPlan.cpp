@@ -1,0 +1,190 @@
+#include "bridge/ForwardPlan.h"
+#include <limits>
+
+namespace {
+using Plan = BridgeServer::ForwardPlan;
+
+QByteArrayView secondToken(QByteArrayView line)
+{
+    int found = 0;
+    for (qsizetype i = 0; i < line.size();) {
+        if (line[i] == ' ') {
+            ++i;
+            continue;
+        }
+        qsizetype j = line.indexOf(' ', i);
+        if (j < 0)
+            j = line.size();
+        if (++found == 2)
+            return line.sliced(i, j - i);
+        i = j;
+    }
+    return {};
+}
+
+// Every LF directly after a CR and every CR directly before an LF.
+bool lineEndsPaired(QByteArrayView header)
+{
+    for (qsizetype i = 0; i < header.size(); ++i) {
+        if (header[i] == '\n' && (i == 0 || header[i - 1] != '\r'))
+            return false;
+        if (header[i] == '\r' && (i + 1 == header.size() || header[i + 1] != '\n'))
+            return false;
+    }
+    return true;
+}
+
+bool nameIs(QByteArrayView name, QByteArrayView lowerName)
+{
+    if (name.size() != lowerName.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowerName[i])
+            return false;
+    }
+    return true;
+}
+
+// Plain ASCII digits that fit a signed 64-bit integer.
+std::optional<qint64> plainDigits(QByteArrayView text)
+{
+    while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t'))
+        text = text.sliced(1);
+    while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t'))
+        text.chop(1);
+    if (text.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const int digit = c - '0';
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+} // namespace
+
+bool bridgeIsForwardPath(QByteArrayView path)
+{
+    return path == "/app" || path.startsWith("/app/") || path.startsWith("/api/");
+}
+
+bool BridgeServer::isForwardPath(const QString& path)
+{
+    return bridgeIsForwardPath(path.toUtf8());
+}
+
+bool bridgeForwardPathCanonical(QByteArrayView path)
+{
+    if (path.contains("%2") || path.contains('\\') || path.contains("//") || path.contains(';'))
+        return false;
+    for (qsizetype start = 0; start <= path.size();) {
+        qsizetype end = path.indexOf('/', start);
+        if (end < 0)
+            end = path.size();
+        const QByteArrayView segment = path.sliced(start, end - start);
+        if (segment == "." || segment == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+ForwardHeader forwardHeaderVerdict(const QByteArray& buffer, qsizetype headerEnd)
+{
+    ForwardHeader verdict;
+    verdict.bodyStart = headerEnd + 4;
+    const QByteArrayView header(buffer.constData(), headerEnd);
+    qsizetype lineEnd = header.indexOf("\r\n");
+    if (lineEnd < 0)
+        lineEnd = header.size();
+
+    // Only the first line is looked at for the many requests that stay local.
+    const QByteArrayView target = secondToken(header.first(lineEnd));
+    if (target.isEmpty())
+        return verdict;
+    qsizetype q = target.indexOf('?');
+    const QByteArrayView path = q < 0 ? target : target.first(q);
+    if (!bridgeIsForwardPath(path))
+        return verdict;
+
+    verdict.kind = Plan::BadRequest;
+    if (!lineEndsPaired(header))
+        return verdict;
+
+    int lengthLines = 0;
+    bool transferEncoding = false;
+    QByteArrayView lengthValue;
+    for (qsizetype pos = lineEnd + 2; pos < header.size();) {
+        qsizetype next = header.indexOf("\r\n", pos);
+        if (next < 0)
+            next = header.size();
+        const QByteArrayView line = header.sliced(pos, next - pos);
+        pos = next + 2;
+        qsizetype start = 0;
+        while (start < line.size() && line[start] == ':')
+            ++start;
+        const qsizetype colon = line.indexOf(':', start);
+        if (colon < 0 || colon == start || colon + 1 == line.size())
+            continue;
+        const QByteArrayView name = line.sliced(start, colon - start);
+        if (nameIs(name, "content-length")) {
+            ++lengthLines;
+            lengthValue = line.sliced(colon + 1);
+        } else if (nameIs(name, "transfer-encoding")) {
+            transferEncoding = true;
+        }
+    }
+    if (transferEncoding || lengthLines >= 2)
+        return verdict;
+    // Paths an upstream might normalise could slip past the block below; they are refused instead.
+    if (!bridgeForwardPathCanonical(path))
+        return verdict;
+    if (path == "/api/desktop" || path.startsWith("/api/desktop/")) {
+        verdict.kind = Plan::NotImplemented;
+        return verdict;
+    }
+    if (lengthLines == 1) {
+        const auto length = plainDigits(lengthValue);
+        if (!length)
+            return verdict;
+        if (*length > kForwardMaxBody) {
+            verdict.kind = Plan::TooLarge;
+            return verdict;
+        }
+        verdict.contentLength = length;
+    }
+    verdict.kind = Plan::Forward;
+    return verdict;
+}
+
+BridgeServer::ForwardPlan forwardPlanWith(const QByteArray& buffer, const ForwardHeader& header)
+{
+    if (header.kind != Plan::Forward)
+        return Plan{header.kind, {}};
+    if (!header.contentLength) {
+        if (buffer.size() - header.bodyStart > kForwardMaxBody)
+            return Plan{Plan::TooLarge, {}};
+        return Plan{Plan::Forward, buffer};
+    }
+    const qsizetype total = header.bodyStart + static_cast<qsizetype>(*header.contentLength);
+    if (buffer.size() < total)
+        return Plan{Plan::NeedMore, {}};
+    return Plan{Plan::Forward, buffer.left(total)};
+}
+
+BridgeServer::ForwardPlan bridgeForwardPlan(const QByteArray& buffer, bool enabled)
+{
+    if (!enabled)
+        return Plan{Plan::Local, {}};
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return Plan{Plan::Local, {}};
+    return forwardPlanWith(buffer, forwardHeaderVerdict(buffer, headerEnd));
+}

@@ -1,0 +1,184 @@
+// The relay against a stand-in internal bridge: exact bytes both ways, the gate, the cap and every ending.
+#include "BridgeTestServer.h"
+#include "fakes/FakeUpstream.h"
+#include "support/TestEnv.h"
+#include <QDir>
+#include <QFile>
+#include <memory>
+#include <vector>
+
+namespace {
+const QByteArray kBadGateway = BridgeServer::forwardStatus(502, "bad gateway");
+const QByteArray kForbidden = BridgeServer::plain(403, "forbidden", std::nullopt);
+
+class Relay : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile::remove(QDir::homePath() + "/.quillfen/projects.json");
+        server = startServer(upstream.port());
+        port = server->port();
+    }
+    void TearDown() override { QFile::remove(QDir::homePath() + "/.quillfen/projects.json"); }
+
+    std::unique_ptr<BridgeServer> startServer(quint16 relayPort)
+    {
+        BridgeServer::Options o = testOptions(&sink);
+        o.relayPort = relayPort;
+        o.forwardTimeout = std::chrono::milliseconds(400);
+        auto s = std::make_unique<BridgeServer>(o);
+        s->start();
+        EXPECT_TRUE(s->isRunning());
+        return s;
+    }
+
+    FakeUpstream upstream;
+    LogSink sink;
+    std::unique_ptr<BridgeServer> server;
+    quint16 port = 0;
+};
+} // namespace
+
+TEST_F(Relay, RequestAndReplyPassByteForByte)
+{
+    const QByteArray head = "POST /api/notes?x=1&y=%20 HTTP/1.1\r\nX-Odd:   spaced  \r\nContent-Length: 10\r\n\r\n";
+    const QByteArray reply = QByteArray("HTTP/1.0 299 Whatever\r\nX: y\r\n\r\n") + QByteArray("\0\x01\xff body", 9);
+    upstream.setReply(reply);
+    RawClient client(port);
+    client.send(head + QByteArray("\0\x01\x02\x03", 4));
+    QThread::msleep(100);
+    EXPECT_EQ(upstream.connections(), 0) << "relayed before the declared body was complete";
+    client.send("456789" + QByteArray("ab"));  // two bytes past the declared body
+    bool ended = false;
+    EXPECT_EQ(client.readAll(5000, &ended), reply);
+    EXPECT_TRUE(ended);
+    ASSERT_EQ(upstream.requests().size(), 1);
+    EXPECT_EQ(upstream.requests()[0], head + QByteArray("\0\x01\x02\x03", 4) + "456789");
+}
+
+TEST_F(Relay, RelayedPathsPassTheHostAndOriginGate)
+{
+    writeTestFile(QDir::homePath() + "/.quillfen/projects.json", R"({"bindings":{"http://localhost:3000":"/p"}})");
+    const QString extension(32, u'c');
+    ScopedEnv env;
+    env.set("QUILLFEN_EXTENSION_ID", extension);
+    const QByteArray own = QByteArray::number(port);
+    const std::pair<QByteArray, bool> cases[] = {
+        {"", true},
+        {"Origin: http://127.0.0.1:" + own + "\r\n", true},
+        {"Origin: http://localhost:" + own + "\r\n", true},
+        {"Origin: http://LOCALHOST:3000\r\n", true},
+        {"Origin: chrome-extension://" + extension.toUtf8() + "\r\n", true},
+        {"Host: 127.0.0.1:" + own + "\r\n", true},
+        {"Host: localhost:" + own + "\r\n", true},
+        {"Origin: http://evil.example\r\n", false},
+        {"Origin: http://127.0.0.1:1\r\n", false},
+        {"Origin: null\r\n", false},
+        {"Host: rebound.example:" + own + "\r\n", false},
+        {"Host: 127.0.0.1:" + own + "\r\nOrigin: http://evil.example\r\n", false},
+    };
+    int relayed = 0;
+    for (const auto& [headers, allowed] : cases) {
+        const QByteArray answer = exchange(port, "GET /app/ HTTP/1.1\r\n" + headers + "\r\n");
+        if (allowed) {
+            ++relayed;
+            EXPECT_TRUE(answer.endsWith("up")) << headers.toStdString();
+        } else {
+            EXPECT_EQ(answer, kForbidden) << headers.toStdString();
+        }
+    }
+    EXPECT_EQ(upstream.requests().size(), relayed);
+}
+
+TEST_F(Relay, RefusedPlansNeverReachTheUpstream)
+{
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"GET /app/ HTTP/1.1\r\nHost: a\nX: b\r\n\r\n", BridgeServer::forwardStatus(400, "bad request")},
+        {"GET /api//desktop HTTP/1.1\r\n\r\n", BridgeServer::forwardStatus(400, "bad request")},
+        {"GET /api/desktop/x HTTP/1.1\r\n\r\n", BridgeServer::forwardStatus(501, "not implemented")},
+        {"POST /api/x HTTP/1.1\r\nContent-Length: 1048577\r\n\r\n", BridgeServer::forwardStatus(413, "Payload Too Large")},
+    };
+    for (const auto& [request, answer] : cases)
+        EXPECT_EQ(exchange(port, request), answer) << request.toStdString();
+    EXPECT_EQ(upstream.connections(), 0);
+}
+
+TEST_F(Relay, SixteenInFlightAndTheSeventeenthRefused)
+{
+    // Twice, so that the count of relays in flight is seen to come back down exactly.
+    for (int round = 0; round < 2; ++round) {
+        upstream.setMode(FakeUpstream::Mode::Hold);
+        std::vector<std::unique_ptr<RawClient>> clients;
+        for (int i = 0; i < BridgeServer::forwardMaxConcurrent; ++i) {
+            clients.push_back(std::make_unique<RawClient>(port));
+            clients.back()->send("GET /app/" + QByteArray::number(i) + " HTTP/1.1\r\n\r\n");
+        }
+        ASSERT_TRUE(eventually([&] { return upstream.held() == BridgeServer::forwardMaxConcurrent; }));
+        EXPECT_EQ(exchange(port, "GET /app/late HTTP/1.1\r\n\r\n"), BridgeServer::forwardStatus(503, "service unavailable"));
+        upstream.release();
+        for (auto& c : clients)
+            EXPECT_TRUE(c->readAll().endsWith("up"));
+    }
+    EXPECT_EQ(upstream.requests().size(), 2 * BridgeServer::forwardMaxConcurrent);
+}
+
+TEST_F(Relay, SilentUpstreamTimesOut)
+{
+    upstream.setMode(FakeUpstream::Mode::Hold);
+    EXPECT_EQ(exchange(port, "GET /app HTTP/1.1\r\n\r\n"), BridgeServer::forwardStatus(504, "gateway timeout"));
+    EXPECT_TRUE(sink.contains(QString("tavu-bridge: forward timeout to 127.0.0.1:%1").arg(upstream.port())));
+    upstream.release();
+}
+
+TEST_F(Relay, ReplyUpToTheCapPassesAndOneByteMoreIsDropped)
+{
+    QByteArray reply(BridgeServer::forwardMaxResponse, 'r');
+    reply.replace(0, 4, "HTTP");
+    upstream.setReply(reply);
+    bool ended = false;
+    {
+        RawClient client(port);
+        client.send("GET /app/big HTTP/1.1\r\n\r\n");
+        EXPECT_TRUE(client.readAll(20000, &ended) == reply);
+        EXPECT_TRUE(ended);
+    }
+    upstream.setReply(reply + "!");
+    RawClient client(port);
+    client.send("GET /app/bigger HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(client.readAll(20000, &ended).isEmpty());
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(sink.contains("tavu-bridge: forward response over 33554432 bytes, dropping"));
+}
+
+TEST_F(Relay, UpstreamEndingWithoutAWordIsABadGateway)
+{
+    upstream.setMode(FakeUpstream::Mode::CloseSilently);
+    EXPECT_EQ(exchange(port, "GET /app HTTP/1.1\r\n\r\n"), kBadGateway);
+    for (const QString& line : sink.all())
+        EXPECT_FALSE(line.contains("forward")) << line.toStdString();
+}
+
+TEST_F(Relay, RefusedUpstreamIsABadGatewayAtOnce)
+{
+    LogSink refusedSink;
+    BridgeServer::Options o = testOptions(&refusedSink);
+    o.relayPort = FakeUpstream::closedPort();
+    o.forwardTimeout = std::chrono::milliseconds(60000);  // the answer must not wait for the time-out
+    BridgeServer refused(o);
+    refused.start();
+    ASSERT_TRUE(refused.isRunning());
+    EXPECT_EQ(exchange(refused.port(), "GET /app/ HTTP/1.1\r\n\r\n", 10000), kBadGateway);
+    const QStringList lines = refusedSink.all();
+    ASSERT_EQ(lines.filter("tavu-bridge: forward upstream failed: ").size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.filter("forward upstream failed: ")[0].contains("refused", Qt::CaseInsensitive));
+}
+
+TEST_F(Relay, SwitchedOffRelayLeavesThePathsToTheLocalRoutes)
+{
+    server->forwardEnabled = false;
+    EXPECT_EQ(exchange(port, "GET /app/ HTTP/1.1\r\n\r\n"), BridgeServer::plain(404, "not found", std::nullopt));
+    EXPECT_EQ(exchange(port, "GET /api/desktop HTTP/1.1\r\n\r\n"), BridgeServer::plain(404, "not found", std::nullopt));
+    server->forwardEnabled = true;
+    EXPECT_TRUE(exchange(port, "GET /app/ HTTP/1.1\r\n\r\n").endsWith("up"));
+    EXPECT_EQ(upstream.requests().size(), 1);
+}
