@@ -1,14 +1,21 @@
 // Prints the time of a full repaint of a 1920x1080 canvas (layout of every callout plus painting into a
-// see-through image) for 50 and 200 pins with notes, window and recognised text, and the layout alone.
+// see-through image) for 50 and 200 pins, each with its own note, window and recognised text:
+//   steady  - the same marks painted again (a hover or a flash over a still canvas)
+//   drag    - one pin moves by a pixel before every pass, so its header text and the callouts near it change
+//   layout  - the callout placement alone
+// With --breakdown it also paints each kind of drawing step on its own, to show where the time goes.
 #include "canvas/CalloutPlan.h"
+#include "canvas/CanvasFrame.h"
 #include "canvas/CanvasModel.h"
 #include "canvas/CanvasRenderer.h"
+#include "canvas/StepImageCache.h"
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -17,10 +24,11 @@ void fill(CanvasModel& model, int pins)
     QRandomGenerator rng(42);
     model.items.clear();
     for (int i = 0; i < pins; ++i) {
-        PinRecord pin(i + 1, rng.bounded(20, 1900), rng.bounded(20, 1060), QStringLiteral("Save | Cancel"));
-        pin.note = QStringLiteral("the button label is cut off on narrow windows");
+        PinRecord pin(i + 1, rng.bounded(20, 1900), rng.bounded(20, 1060),
+                      QStringLiteral("Save %1 | Cancel").arg(i));
+        pin.note = QStringLiteral("%1 the button label is cut off on narrow windows").arg(i);
         pin.windowOwner = QStringLiteral("Editor");
-        pin.windowTitle = QStringLiteral("settings.json - project");
+        pin.windowTitle = QStringLiteral("settings-%1.json - project").arg(i % 7);
         model.items.append(pin);
     }
 }
@@ -31,6 +39,69 @@ double median(QList<double> v)
     return v[v.size() / 2];
 }
 
+struct Figures {
+    QList<double> ms;
+    void add(double v) { ms << v; }
+    QString text() const
+    {
+        return QStringLiteral("median %1 ms (min %2, max %3)")
+            .arg(median(ms), 0, 'f', 2)
+            .arg(*std::min_element(ms.begin(), ms.end()), 0, 'f', 2)
+            .arg(*std::max_element(ms.begin(), ms.end()), 0, 'f', 2);
+    }
+};
+
+double paintOnce(CanvasModel& model, QImage& target)
+{
+    target.fill(Qt::transparent);
+    QElapsedTimer t;
+    t.start();
+    {
+        QPainter painter(&target);
+        drawCanvas(model, painter, QRectF(QPointF(0, 0), model.boundsSize));
+    }
+    return t.nsecsElapsed() / 1e6;
+}
+
+const char* kindName(DrawStep::Kind k)
+{
+    switch (k) {
+    case DrawStep::Kind::PinGlyph: return "pin glyph";
+    case DrawStep::Kind::Leader: return "leader";
+    case DrawStep::Kind::Bubble: return "header bubble";
+    case DrawStep::Kind::Sign: return "sign";
+    default: return "other";
+    }
+}
+
+void breakdown(const CanvasModel& model, QImage& target, int repeat)
+{
+    const CanvasFrame frame = buildFrame(model, QRectF(QPointF(0, 0), model.boundsSize), QDateTime::currentDateTime(),
+                                         QStringLiteral("Browser"));
+    std::map<std::string, Figures> byKind;
+    for (int r = 0; r < repeat + 2; ++r) {
+        for (DrawStep::Kind k : {DrawStep::Kind::PinGlyph, DrawStep::Kind::Leader, DrawStep::Kind::Bubble,
+                                 DrawStep::Kind::Sign}) {
+            CanvasFrame only = frame;
+            only.steps.clear();
+            for (const DrawStep& s : frame.steps)
+                if (s.kind == k)
+                    only.steps.append(s);
+            target.fill(Qt::transparent);
+            QElapsedTimer t;
+            t.start();
+            {
+                QPainter painter(&target);
+                paintFrame(painter, only, &StepImageCache::shared());
+            }
+            if (r >= 2)
+                byKind[kindName(k)].add(t.nsecsElapsed() / 1e6);
+        }
+    }
+    for (const auto& [name, f] : byKind)
+        std::printf("      %-14s %s\n", name.c_str(), qPrintable(f.text()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -39,41 +110,49 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     int repeat = 30;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (QByteArray(argv[i]) == "--repeat")
-            repeat = std::max(1, atoi(argv[i + 1]));
+    bool withBreakdown = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--repeat" && i + 1 < argc)
+            repeat = std::max(1, atoi(argv[++i]));
+        else if (QByteArray(argv[i]) == "--breakdown")
+            withBreakdown = true;
+    }
 
     CanvasModel model;
     model.boundsSize = QSizeF(1920, 1080);
     QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    const QRectF all(0, 0, 1920, 1080);
 
     std::printf("canvas 1920x1080, pins with header and four-line sign, %d runs each\n", repeat);
     for (int pins : {50, 200}) {
         fill(model, pins);
-        QList<double> frame, layout;
+        Figures steady, drag, layout;
         for (int r = 0; r < repeat + 2; ++r) {
-            target.fill(Qt::transparent);
+            const double ms = paintOnce(model, target);
+            if (r >= 2)   // the first passes warm the glyph caches
+                steady.add(ms);
+        }
+        auto& moving = std::get<PinRecord>(model.items[pins / 2]);
+        for (int r = 0; r < repeat + 2; ++r) {
+            moving.x += (r % 2) ? -1 : 1;
+            moving.y += 1;
+            const double ms = paintOnce(model, target);
+            if (r >= 2)
+                drag.add(ms);
+        }
+        for (int r = 0; r < repeat; ++r) {
             QElapsedTimer t;
             t.start();
-            {
-                QPainter painter(&target);
-                drawCanvas(model, painter, all);
-            }
-            const double full = t.nsecsElapsed() / 1e6;
-            t.restart();
             const CalloutPlan plan = planCallouts(model, QStringLiteral("Browser"));
-            const double place = t.nsecsElapsed() / 1e6;
-            if (r >= 2) {   // the first passes warm the glyph caches
-                frame << full;
-                layout << place;
-            }
+            layout.add(t.nsecsElapsed() / 1e6);
         }
-        std::printf("%3d pins: full repaint median %.2f ms (min %.2f, max %.2f); callout layout alone median %.2f ms\n",
-                    pins, median(frame), *std::min_element(frame.begin(), frame.end()),
-                    *std::max_element(frame.begin(), frame.end()), median(layout));
+        std::printf("%3d pins: steady %s\n          drag   %s\n          layout %s\n", pins, qPrintable(steady.text()),
+                    qPrintable(drag.text()), qPrintable(layout.text()));
+        if (withBreakdown)
+            breakdown(model, target, repeat);
     }
-    if (qEnvironmentVariableIsSet("QUILLFEN_BENCH_PNG"))
+    if (qEnvironmentVariableIsSet("QUILLFEN_BENCH_PNG")) {
+        paintOnce(model, target);
         target.save(qEnvironmentVariable("QUILLFEN_BENCH_PNG"));
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <vector>
 
 // Callout placement beside pins. Works in screenshot pixels, origin top left, y downwards.
 
@@ -10,6 +11,7 @@ struct LayoutCallout {
     double ay = 0;
     double w = 0;
     double h = 0;
+    bool operator==(const LayoutCallout&) const = default;
 };
 
 // An obstacle or a placed area.
@@ -18,6 +20,7 @@ struct LayoutRect {
     double y = 0;
     double w = 0;
     double h = 0;
+    bool operator==(const LayoutRect&) const = default;
 };
 
 // Where a callout went, and whether a leader line joins it to its pin.
@@ -34,6 +37,22 @@ struct LayoutPlaced {
 // before it in the same call. One result per callout, in order. The obstacles are not changed.
 QList<LayoutPlaced> layoutCallouts(const QList<LayoutCallout>& callouts, const QList<LayoutRect>& obstacles,
                                    const LayoutRect& bounds);
+
+// What one call decided, with the obstacles each callout's candidates could touch. Obstacles that touch no
+// candidate add nothing to any score, so the same callout among the same touching obstacles (in the same
+// order) lands in the same place: a call handed the memo of the previous call for the same pin reuses
+// those results and searches only where the neighbourhood changed. The memo is updated for the next call.
+struct LayoutMemo {
+    struct Entry {
+        LayoutCallout callout;
+        LayoutRect bounds;
+        std::vector<LayoutRect> near;
+        LayoutPlaced placed;
+    };
+    std::vector<Entry> entries;
+};
+QList<LayoutPlaced> layoutCallouts(const QList<LayoutCallout>& callouts, const QList<LayoutRect>& obstacles,
+                                   const LayoutRect& bounds, LayoutMemo* memo);
 
 // The square every pin contributes as an obstacle.
 LayoutRect pinObstacle(int x, int y);

@@ -48,3 +48,28 @@ QSizeF textSize(const QFont& font, const QString& text)
     const QFontMetricsF m(font);
     return QSizeF(m.horizontalAdvance(text), m.height());
 }
+
+namespace {
+
+// Texts seen per font; emptied when it grows past this, which a session's pins never come near.
+constexpr qsizetype kRememberedWidths = 8192;
+
+} // namespace
+
+TextWidths::TextWidths(const QFont& f) : font(f), key(f.key()), lineHeight(QFontMetricsF(f).height())
+{
+    static QHash<QString, QHash<QString, double>> byFont;
+    widths = &byFont[key];
+    if (widths->size() > kRememberedWidths)
+        widths->clear();
+}
+
+double TextWidths::advance(const QString& text)
+{
+    const auto it = widths->constFind(text);
+    if (it != widths->constEnd())
+        return *it;
+    const double w = QFontMetricsF(font).horizontalAdvance(text);
+    widths->insert(text, w);
+    return w;
+}

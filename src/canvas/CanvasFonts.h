@@ -1,5 +1,6 @@
 #pragma once
 #include <QFont>
+#include <QHash>
 #include <QSizeF>
 #include <QString>
 
@@ -16,3 +17,20 @@ QFont headerFont();
 
 // Size a single line of text takes: its advance and the font's line height.
 QSizeF textSize(const QFont& font, const QString& text);
+
+// Advances of whole lines in one font, remembered between drawing passes: the callouts of every pin are
+// measured on every pass, and shaping the same texts again is most of what placing them costs. Build one
+// per pass and font; main thread only.
+class TextWidths {
+public:
+    explicit TextWidths(const QFont& font);
+    double advance(const QString& text);
+    double height() const { return lineHeight; }
+    const QString& fontKey() const { return key; }
+
+private:
+    QFont font;
+    QString key;
+    QHash<QString, double>* widths;
+    double lineHeight;
+};

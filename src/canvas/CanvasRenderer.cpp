@@ -1,6 +1,7 @@
 #include "canvas/CanvasRenderer.h"
 #include "canvas/CanvasFonts.h"
 #include "canvas/CanvasModel.h"
+#include "canvas/StepImageCache.h"
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -42,7 +43,17 @@ QPen dashedPen(const QColor& c, double width, double on, double off)
 
 class Painting {
 public:
-    Painting(QPainter& p, const CanvasFrame& f) : p(p), frame(f), H(f.bounds.height()) {}
+    Painting(QPainter& p, const CanvasFrame& f, StepImageCache* cache)
+        : p(p), frame(f), H(f.bounds.height()), cache(canBlit(p) ? cache : nullptr),
+          cosmetic(p.device() && p.device()->devicePixelRatio() == 1 && p.transform().isIdentity()),
+          headerFace(headerFont()), signFace(signFont()), numberFace(pinNumberFont())
+    {
+        if (this->cache) {
+            headerKey = headerFace.key();
+            signKey = signFace.key();
+            numberKey = numberFace.key();
+        }
+    }
 
     void step(const DrawStep& s)
     {
@@ -53,11 +64,11 @@ public:
         case Kind::Box: box(s); break;
         case Kind::Spotlight: spotlightOutline(s.rect, s.color, s.width); break;
         case Kind::TextLabel: textLabel(s); break;
-        case Kind::PinGlyph: pinGlyph(s); break;
+        case Kind::PinGlyph: pinGlyphStep(s); break;
         case Kind::Selection: selection(s); break;
-        case Kind::Leader: leader(s); break;
-        case Kind::Bubble: bubble(s); break;
-        case Kind::Sign: sign(s); break;
+        case Kind::Leader: leaderStep(s); break;
+        case Kind::Bubble: bubbleStep(s); break;
+        case Kind::Sign: signStep(s); break;
         case Kind::Crosshair: crosshair(s); break;
         case Kind::MessagePill: pill(s); break;
         case Kind::Banner: banner(s); break;
@@ -67,13 +78,53 @@ public:
 private:
     QPointF pt(QPointF v) const { return QPointF(v.x(), H - v.y()); }
 
+    // Ready pictures are blended whole-pixel aligned, which draws exactly what painting the step would only
+    // while the device is reached by a plain shift and nothing changes how a picture blends.
+    static bool canBlit(QPainter& p)
+    {
+        return p.device() && p.deviceTransform().type() <= QTransform::TxTranslate
+            && p.compositionMode() == QPainter::CompositionMode_SourceOver && p.opacity() == 1.0;
+    }
+
     // A 1-point line. On a 1:1 device the cosmetic pen draws the same pixels and skips the stroker, which is
     // most of the frame time with hundreds of leaders and sign outlines.
     QPen hairPen(const QColor& c) const
     {
         QPen pen(c, 1);
-        pen.setCosmetic(p.device() && p.device()->devicePixelRatio() == 1 && p.transform().isIdentity());
+        pen.setCosmetic(cosmetic);
         return pen;
+    }
+
+    // Paints a step through the cache: its picture, painted by `paint` the first time, is blended with its
+    // anchor's device pixel. The picture holds `bounds` (widget coordinates) and depends on the key and the
+    // anchor's fraction of a pixel only.
+    template <class Paint>
+    void throughCache(StepImageKey key, QPointF anchor, const QRectF& bounds, Paint paint)
+    {
+        const QTransform& t = p.deviceTransform();
+        const QPointF dev = anchor + QPointF(t.dx(), t.dy());
+        const double ax = std::floor(dev.x());
+        const double ay = std::floor(dev.y());
+        key.fx = dev.x() - ax;
+        key.fy = dev.y() - ay;
+        key.cosmetic = cosmetic;
+        const StepImage* picture = cache->find(key);
+        if (!picture) {
+            const QRectF devBounds = bounds.translated(t.dx(), t.dy());
+            const int ox = int(std::floor(devBounds.left()));
+            const int oy = int(std::floor(devBounds.top()));
+            QImage image(std::max(1, int(std::ceil(devBounds.right())) - ox),
+                         std::max(1, int(std::ceil(devBounds.bottom())) - oy), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter ip(&image);
+                ip.setRenderHints(p.renderHints());
+                ip.translate(t.dx() - ox, t.dy() - oy);
+                paint(ip);
+            }
+            picture = &cache->insert(key, StepImage{std::move(image), QPoint(ox - int(ax), oy - int(ay))});
+        }
+        p.drawImage(QPointF(ax + picture->offset.x() - t.dx(), ay + picture->offset.y() - t.dy()), picture->image);
     }
     QRectF rect(const QRectF& v) const { return viewToWidgetRect(v, H); }
 
@@ -85,7 +136,8 @@ private:
     }
 
     // Text whose box has its bottom-left corner at the view point o.
-    void textAt(QPointF o, const QSizeF& size, const QString& text)
+    void textAt(QPointF o, const QSizeF& size, const QString& text) { textAt(p, o, size, text); }
+    void textAt(QPainter& p, QPointF o, const QSizeF& size, const QString& text) const
     {
         p.drawText(QRectF(o.x(), H - o.y() - size.height(), size.width() + 1, size.height()),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
@@ -166,7 +218,24 @@ private:
         textIn(s.rect.adjusted(6, 3, -6, -3), s.text);
     }
 
-    void pinGlyph(const DrawStep& s)
+    void pinGlyphStep(const DrawStep& s)
+    {
+        const QSizeF t = textSize(numberFace, s.text);
+        if (!cache)
+            return pinGlyph(p, s, t);
+        const QPointF c = pt(s.a);
+        const QRectF bounds = QRectF(c.x() - 11, c.y() - 11, 22, 22)
+                                  .united(QRectF(c.x() - t.width() / 2, c.y() - t.height() / 2, t.width() + 1, t.height()))
+                                  .adjusted(-3, -3, 3, 3);
+        StepImageKey key;
+        key.kind = int(Kind::PinGlyph);
+        key.text = s.text;
+        key.fontKey = numberKey;
+        key.color = s.color.rgba();
+        throughCache(key, c, bounds, [&](QPainter& ip) { pinGlyph(ip, s, t); });
+    }
+
+    void pinGlyph(QPainter& p, const DrawStep& s, const QSizeF& t) const
     {
         const QPointF c = pt(s.a);
         p.setPen(Qt::NoPen);
@@ -174,11 +243,9 @@ private:
         p.drawEllipse(c, 11, 11);
         p.setBrush(s.color);
         p.drawEllipse(c, 9, 9);
-        const QFont font = pinNumberFont();
-        const QSizeF t = textSize(font, s.text);
-        p.setFont(font);
+        p.setFont(numberFace);
         p.setPen(Qt::white);
-        textAt(QPointF(s.a.x() - t.width() / 2, s.a.y() - t.height() / 2), t, s.text);
+        textAt(p, QPointF(s.a.x() - t.width() / 2, s.a.y() - t.height() / 2), t, s.text);
     }
 
     void selection(const DrawStep& s)
@@ -200,22 +267,66 @@ private:
             p.drawRect(rect(QRectF(h.x() - 5, h.y() - 5, 10, 10)));
     }
 
-    void leader(const DrawStep& s)
+    // Long antialiased lines go to the raster engine's thread pool, and waiting for it costs more than the
+    // line; a ready picture is blended on this thread.
+    void leaderStep(const DrawStep& s)
+    {
+        if (!cache)
+            return leader(p, s);
+        const QPointF a = pt(s.a);
+        const QPointF b = pt(s.b);
+        StepImageKey key;
+        key.kind = int(Kind::Leader);
+        key.w = b.x() - a.x();
+        key.h = b.y() - a.y();
+        throughCache(key, a, QRectF(a, b).normalized().adjusted(-2, -2, 2, 2), [&](QPainter& ip) { leader(ip, s); });
+    }
+
+    void leader(QPainter& p, const DrawStep& s) const
     {
         p.setPen(hairPen(white(0.85)));
         p.drawLine(pt(s.a), pt(s.b));
     }
 
-    void bubble(const DrawStep& s)
+    void bubbleStep(const DrawStep& s)
     {
-        fillRounded(s.rect, 6, black(0.82));
-        const QFont font = headerFont();
-        p.setFont(font);
-        p.setPen(Qt::white);
-        textAt(QPointF(s.rect.x() + 6, s.rect.y() + 2), textSize(font, s.text), s.text);
+        if (!cache)
+            return bubble(p, s);
+        StepImageKey key;
+        key.kind = int(Kind::Bubble);
+        key.text = s.text;
+        key.fontKey = headerKey;
+        key.w = s.rect.width();
+        key.h = s.rect.height();
+        const QRectF r = rect(s.rect);
+        throughCache(key, r.topLeft(), r.adjusted(-3, -3, 3, 3), [&](QPainter& ip) { bubble(ip, s); });
     }
 
-    void sign(const DrawStep& s)
+    void bubble(QPainter& p, const DrawStep& s) const
+    {
+        p.setPen(Qt::NoPen);
+        p.setBrush(black(0.82));
+        p.drawRoundedRect(rect(s.rect), 6, 6);
+        p.setFont(headerFace);
+        p.setPen(Qt::white);
+        textAt(p, QPointF(s.rect.x() + 6, s.rect.y() + 2), textSize(headerFace, s.text), s.text);
+    }
+
+    void signStep(const DrawStep& s)
+    {
+        if (!cache)
+            return sign(p, s);
+        StepImageKey key;
+        key.kind = int(Kind::Sign);
+        key.lines = s.lines;
+        key.fontKey = signKey;
+        key.w = s.rect.width();
+        key.h = s.rect.height();
+        const QRectF r = rect(s.rect);
+        throughCache(key, r.topLeft(), r.adjusted(-3, -3, 3, 3), [&](QPainter& ip) { sign(ip, s); });
+    }
+
+    void sign(QPainter& p, const DrawStep& s) const
     {
         const QRectF r = rect(s.rect);
         p.setBrush(black(0.72));
@@ -224,15 +335,14 @@ private:
         p.setBrush(Qt::NoBrush);
         p.setPen(hairPen(white(0.25)));
         p.drawRoundedRect(r, 8, 8);
-        const QFont font = signFont();
-        const QFontMetricsF m(font);
-        p.setFont(font);
+        const QFontMetricsF m(signFace);
+        p.setFont(signFace);
         p.setPen(Qt::white);
         const double h = s.rect.height();
         for (int i = 1; i <= s.lines.size(); ++i) {
             const QString& line = s.lines[i - 1];
-            textAt(QPointF(s.rect.x() + 8, s.rect.y() + h - 6 - 18 * i), QSizeF(m.horizontalAdvance(line), m.height()),
-                   line);
+            textAt(p, QPointF(s.rect.x() + 8, s.rect.y() + h - 6 - 18 * i),
+                   QSizeF(m.horizontalAdvance(line), m.height()), line);
         }
     }
 
@@ -269,6 +379,14 @@ private:
     QPainter& p;
     const CanvasFrame& frame;
     const double H;
+    StepImageCache* const cache;   // none: every step is painted directly
+    const bool cosmetic;
+    const QFont headerFace;
+    const QFont signFace;
+    const QFont numberFace;
+    QString headerKey;
+    QString signKey;
+    QString numberKey;
 };
 
 } // namespace
@@ -284,12 +402,14 @@ QRectF viewToWidgetRect(const QRectF& r, double h)
     return widgetToViewRect(r, h);
 }
 
-void paintFrame(QPainter& painter, const CanvasFrame& frame)
+void paintFrame(QPainter& painter, const CanvasFrame& frame, StepImageCache* cache)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    Painting painting(painter, frame);
+    if (cache)
+        cache->beginPass();
+    Painting painting(painter, frame, cache);
     for (const DrawStep& s : frame.steps)
         painting.step(s);
     painter.restore();
@@ -304,5 +424,5 @@ void drawCanvas(CanvasModel& model, QPainter& painter, const QRectF& dirtyRect, 
     model.labelObstacles.reserve(frame.callouts.obstacles.size());
     for (const LayoutRect& o : frame.callouts.obstacles)
         model.labelObstacles.append(QRectF(o.x, o.y, o.w, o.h));
-    paintFrame(painter, frame);
+    paintFrame(painter, frame, &StepImageCache::shared());
 }

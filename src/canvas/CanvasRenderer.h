@@ -5,10 +5,13 @@
 
 class CanvasModel;
 class QPainter;
+class StepImageCache;
 
 // Paints a frame. The painter works in the widget's coordinates (origin top left, the canvas's bounds in
-// logical pixels); view points are flipped here and nowhere else.
-void paintFrame(QPainter& painter, const CanvasFrame& frame);
+// logical pixels); view points are flipped here and nowhere else. With a cache, pin glyphs, header bubbles
+// and signs are blended from pictures kept between passes (the same pixels, far cheaper than shaping and
+// filling them again); without one every step is painted directly.
+void paintFrame(QPainter& painter, const CanvasFrame& frame, StepImageCache* cache);
 
 // The canvas's whole drawing pass for a redraw of dirtyRect (view points): builds the frame, refreshes the
 // canvas's callout obstacles and paints.

@@ -1,5 +1,9 @@
 #include "canvas/CalloutLayout.h"
+#include <QPointF>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -142,6 +146,98 @@ TEST(CalloutLayout, LaterCalloutsAvoidEarlierOnesAndEveryCalloutGetsAPlace)
     const bool apart = b.x >= a.x + a.w + 4 || b.x + b.w <= a.x - 4 || b.y >= a.y + a.h + 4 || b.y + b.h <= a.y - 4;
     EXPECT_TRUE(apart);
     EXPECT_FALSE(b.x < 572 + 4 && b.x + b.w > 548 - 4 && b.y < 312 + 4 && b.y + b.h > 288 - 4);
+}
+
+// The search exactly as described: every direction in table order, every distance, every obstacle. The
+// pruned search must choose the same places on any scene.
+QList<LayoutPlaced> plainSearch(const QList<LayoutCallout>& callouts, const QList<LayoutRect>& obstacles,
+                                const LayoutRect& bounds)
+{
+    struct Direction {
+        int dx, dy;
+        double penalty;
+    };
+    const Direction directions[] = {{1, 0, 0},  {1, -1, 6}, {0, -1, 6}, {-1, -1, 6},
+                                    {-1, 0, 6}, {-1, 1, 6}, {0, 1, 6},  {1, 1, 6}};
+    const double distances[] = {18, 32, 48, 68, 96, 132, 176};
+    QList<LayoutRect> working = obstacles;
+    QList<LayoutPlaced> result;
+    for (const LayoutCallout& c : callouts) {
+        double best = std::numeric_limits<double>::max();
+        double bx = 0, by = 0;
+        bool leader = true;
+        for (const Direction& d : directions) {
+            const double len = std::max(1.0, std::hypot(double(d.dx), double(d.dy)));
+            for (double n : distances) {
+                double x = c.ax + d.dx / len * n + (d.dx > 0 ? 0 : (d.dx < 0 ? -c.w : -c.w / 2));
+                double y = c.ay + d.dy / len * n + (d.dy > 0 ? 0 : (d.dy < 0 ? -c.h : -c.h / 2));
+                x = std::min(std::max(x, 0.0), bounds.w - c.w);
+                y = std::min(std::max(y, 0.0), bounds.h - c.h);
+                double overlap = 0;
+                for (const LayoutRect& o : working) {
+                    const double iw = std::min(x + c.w, o.x + o.w + 4) - std::max(x, o.x - 4);
+                    const double ih = std::min(y + c.h, o.y + o.h + 4) - std::max(y, o.y - 4);
+                    if (iw > 0 && ih > 0)
+                        overlap += iw * ih;
+                }
+                const double score = n + 10000 * overlap + d.penalty;
+                if (score < best) {
+                    best = score;
+                    bx = x;
+                    by = y;
+                    const double nx = std::min(std::max(c.ax, x), x + c.w);
+                    const double ny = std::min(std::max(c.ay, y), y + c.h);
+                    leader = std::hypot(nx - c.ax, ny - c.ay) > 14;
+                }
+            }
+        }
+        working.append(LayoutRect{bx, by, c.w, c.h});
+        result.append(LayoutPlaced{c.id, bx, by, c.w, c.h, leader});
+    }
+    return result;
+}
+
+TEST(CalloutLayout, SameChoicesAsThePlainSearch)
+{
+    // crowded and sparse canvases, callout sizes in 1/64 pixel steps as text measures give them, and a
+    // screenshot scale that is not whole; each pin's callouts are placed against all that came before
+    struct Case {
+        int pins;
+        double width, height, scale;
+    };
+    for (const Case& k : {Case{12, 1920, 1080, 1}, Case{80, 1920, 1080, 1}, Case{200, 1920, 1080, 1},
+                          Case{120, 2880, 1800, 1.5}, Case{60, 700, 400, 2}}) {
+        SCOPED_TRACE(k.pins);
+        QRandomGenerator rng(k.pins);
+        const LayoutRect bounds{0, 0, k.width, k.height};
+        QList<LayoutRect> pins;
+        QList<QPointF> at;
+        for (int i = 0; i < k.pins; ++i) {
+            at.append(QPointF(rng.bounded(int(k.width)), rng.bounded(int(k.height))));
+            pins.append(pinObstacle(int(at.last().x()), int(at.last().y())));
+        }
+        QList<LayoutRect> plainObstacles = pins;
+        QList<LayoutRect> obstacles = pins;
+        for (int i = 0; i < k.pins; ++i) {
+            QList<LayoutCallout> wanted{LayoutCallout
+                {0, at[i].x(), at[i].y(), (70 + rng.bounded(64 * 30) / 64.0) * k.scale, 21 * k.scale}};
+            if (rng.bounded(4) != 0)
+                wanted.append(LayoutCallout{1, at[i].x(), at[i].y(), (120 + rng.bounded(64 * 160) / 64.0) * k.scale,
+                               (rng.bounded(1, 5) * 18 + 8) * k.scale});
+            const QList<LayoutPlaced> want = plainSearch(wanted, plainObstacles, bounds);
+            const QList<LayoutPlaced> got = layoutCallouts(wanted, obstacles, bounds);
+            ASSERT_EQ(got.size(), want.size());
+            for (int j = 0; j < got.size(); ++j) {
+                SCOPED_TRACE(i);
+                ASSERT_EQ(got[j].id, want[j].id);
+                ASSERT_EQ(got[j].x, want[j].x);
+                ASSERT_EQ(got[j].y, want[j].y);
+                ASSERT_EQ(got[j].leader, want[j].leader);
+                plainObstacles.append(LayoutRect{want[j].x, want[j].y, want[j].w, want[j].h});
+                obstacles.append(LayoutRect{got[j].x, got[j].y, got[j].w, got[j].h});
+            }
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "canvas/CanvasModel.h"
 #include "canvas/CanvasRenderer.h"
 #include "canvas/ColorNamed.h"
+#include "canvas/StepImageCache.h"
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -117,6 +118,93 @@ TEST(RenderGui, ViewPaintsThroughTheRenderer)
     ASSERT_EQ(image.size(), QSize(400, 300));
     expectColor(image, 200, 150 + 7, systemRed());
     expectColor(image, 20, 14, QColor::fromRgbF(1.0f, 0.85f, 0.35f, 0.95f), 3);
+}
+
+// The largest difference of any channel of any pixel.
+int maxChannelDifference(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
+}
+
+// A canvas with every kind of step, pins crowded enough that callouts overlap each other and the marks.
+struct BusyCanvas : Canvas {
+    BusyCanvas()
+    {
+        int id = 1;
+        items.append(ArrowRecord{id++, 40, 40, 380, 260, QStringLiteral("cyan"), 4});
+        items.append(BoxRecord{id++, 420, 80, 200, 140, QStringLiteral("yellow"), 2, QStringLiteral("rect"), std::nullopt});
+        items.append(TextRecord{id++, 60, 420, 180, 44, QStringLiteral("a label that wraps onto a second line"),
+                                QStringLiteral("red")});
+        for (int i = 0; i < 14; ++i) {
+            PinRecord pin(id++, 90 + (i * 97) % 640, 120 + (i * 61) % 420, QStringLiteral("Save | Cancel"));
+            pin.note = QStringLiteral("note %1 – the label is cut").arg(i);
+            pin.windowOwner = QStringLiteral("Editor");
+            pin.windowTitle = QStringLiteral("settings.json");
+            items.append(pin);
+        }
+        selectedIndex = 5;
+        noticeBanner = QStringLiteral("Notice");
+    }
+
+    QImage paint(QImage image, StepImageCache* cache, QPointF shift = {})
+    {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.translate(shift);
+        const CanvasFrame frame = buildFrame(*this, QRectF(0, 0, 800, 600), QDateTime::currentDateTime(), std::nullopt);
+        paintFrame(painter, frame, cache);
+        return image;
+    }
+};
+
+TEST(RenderGui, KeptPicturesLookLikeDirectPainting)
+{
+    // a whole-pixel canvas, one shifted by a fraction of a pixel and a double-density one (painted directly)
+    struct Case {
+        const char* what;
+        QPointF shift;
+        double ratio;
+    };
+    for (const Case& c : {Case{"whole pixels", {}, 1}, Case{"shifted", {0.25, 0.5}, 1}, Case{"double density", {}, 2}}) {
+        SCOPED_TRACE(c.what);
+        BusyCanvas canvas;
+        QImage blank(QSize(800, 600) * c.ratio, QImage::Format_ARGB32_Premultiplied);
+        blank.setDevicePixelRatio(c.ratio);
+        StepImageCache cache;
+        const QImage direct = canvas.paint(blank, nullptr, c.shift);
+        const QImage first = canvas.paint(blank, &cache, c.shift);
+        if (c.ratio == 1)
+            EXPECT_GT(cache.count(), 0);
+        const QImage again = canvas.paint(blank, &cache, c.shift);
+        // blending a ready picture rounds once more than painting its parts straight onto the canvas: a
+        // step or two of 255 in a few edge pixels
+        EXPECT_LE(maxChannelDifference(direct, first), 2);
+        EXPECT_EQ(again, first);
+    }
+}
+
+TEST(RenderGui, ChangedTextsAreNotTakenFromKeptPictures)
+{
+    // a changed note, a moved pin (new header text) and a renumbered pin all show what the marks say now
+    BusyCanvas canvas;
+    QImage blank(800, 600, QImage::Format_ARGB32_Premultiplied);
+    StepImageCache cache;
+    const QImage before = canvas.paint(blank, &cache);
+    auto& pin = std::get<PinRecord>(canvas.items[3]);
+    pin.note = QStringLiteral("a different note");
+    pin.x += 1;
+    canvas.items.removeAt(4);
+    const QImage after = canvas.paint(blank, &cache);
+    EXPECT_GT(maxChannelDifference(before, after), 100);
+    EXPECT_LE(maxChannelDifference(canvas.paint(blank, nullptr), after), 2);
 }
 
 } // namespace
