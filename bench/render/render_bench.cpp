@@ -1,8 +1,9 @@
 // Prints the time of a full repaint of a 1920x1080 canvas (layout of every callout plus painting into a
 // see-through image) for 50 and 200 pins, each with its own note, window and recognised text:
 //   steady  - the same marks painted again (a hover or a flash over a still canvas)
-//   drag    - one pin moves by a pixel before every pass, so its header text and the callouts near it change
-//   layout  - the callout placement alone
+//   drag    - one pin moves by a pixel before every pass, so its header text and the callouts near it change;
+//             placement for the repaint area plus the repaint, as the view does
+//   layout  - the callout placement alone, nothing changed
 // With --breakdown it also paints each kind of drawing step on its own, to show where the time goes.
 #include "canvas/CalloutPlan.h"
 #include "canvas/CanvasFrame.h"
@@ -76,8 +77,8 @@ const char* kindName(DrawStep::Kind k)
 
 void breakdown(const CanvasModel& model, QImage& target, int repeat)
 {
-    const CanvasFrame frame = buildFrame(model, QRectF(QPointF(0, 0), model.boundsSize), QDateTime::currentDateTime(),
-                                         QStringLiteral("Browser"));
+    const CanvasFrame frame =
+        buildFrame(model, QRectF(QPointF(0, 0), model.boundsSize), QDateTime::currentDateTime(), std::nullopt);
     std::map<std::string, Figures> byKind;
     for (int r = 0; r < repeat + 2; ++r) {
         for (DrawStep::Kind k : {DrawStep::Kind::PinGlyph, DrawStep::Kind::Leader, DrawStep::Kind::Bubble,
@@ -122,10 +123,10 @@ int main(int argc, char** argv)
     model.boundsSize = QSizeF(1920, 1080);
     QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
 
-    std::printf("canvas 1920x1080, pins with header and four-line sign, %d runs each\n", repeat);
+    std::printf("canvas 1920x1080, pins with header and three-line sign, %d runs each\n", repeat);
     for (int pins : {50, 200}) {
         fill(model, pins);
-        Figures steady, drag, layout;
+        Figures steady, drag, dragLayout, layout;
         for (int r = 0; r < repeat + 2; ++r) {
             const double ms = paintOnce(model, target);
             if (r >= 2)   // the first passes warm the glyph caches
@@ -135,18 +136,29 @@ int main(int argc, char** argv)
         for (int r = 0; r < repeat + 2; ++r) {
             moving.x += (r % 2) ? -1 : 1;
             moving.y += 1;
+            // the view places the callouts once for the repaint area, then paints with that placement
+            QElapsedTimer t;
+            t.start();
+            planCallouts(model, std::nullopt);
+            const double place = t.nsecsElapsed() / 1e6;
             const double ms = paintOnce(model, target);
-            if (r >= 2)
-                drag.add(ms);
+            if (r >= 2) {
+                drag.add(place + ms);
+                dragLayout.add(place);
+            }
         }
         for (int r = 0; r < repeat; ++r) {
             QElapsedTimer t;
             t.start();
-            const CalloutPlan plan = planCallouts(model, QStringLiteral("Browser"));
+            const CalloutPlan plan = planCallouts(model, std::nullopt);
             layout.add(t.nsecsElapsed() / 1e6);
         }
-        std::printf("%3d pins: steady %s\n          drag   %s\n          layout %s\n", pins, qPrintable(steady.text()),
-                    qPrintable(drag.text()), qPrintable(layout.text()));
+        std::printf("%3d pins: steady %s\n          drag   %s\n            of which placement %s\n"
+                    "          layout of an unchanged canvas %s\n",
+                    pins, qPrintable(steady.text()), qPrintable(drag.text()), qPrintable(dragLayout.text()),
+                    qPrintable(layout.text()));
+        std::printf("          kept pictures %lld, %.1f MiB\n", (long long)StepImageCache::shared().count(),
+                    StepImageCache::shared().bytes() / 1048576.0);
         if (withBreakdown)
             breakdown(model, target, repeat);
     }

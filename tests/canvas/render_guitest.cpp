@@ -207,4 +207,25 @@ TEST(RenderGui, ChangedTextsAreNotTakenFromKeptPictures)
     EXPECT_LE(maxChannelDifference(canvas.paint(blank, nullptr), after), 2);
 }
 
+TEST(RenderGui, KeptPicturesOverBudgetAreOnlyThoseOfTheLastPass)
+{
+    // over its budget the cache keeps what the last pass used and drops the rest; within it, it keeps all
+    BusyCanvas canvas;
+    QImage blank(800, 600, QImage::Format_ARGB32_Premultiplied);
+    StepImageCache cache;
+    canvas.paint(blank, &cache);
+    const qsizetype onePass = cache.count();
+    for (ActionItem& item : canvas.items)
+        if (auto* pin = std::get_if<PinRecord>(&item))
+            pin->note = *pin->note + QStringLiteral("!");
+    canvas.paint(blank, &cache);
+    EXPECT_GT(cache.count(), onePass);
+    cache.setBudget(0);
+    canvas.paint(blank, &cache);
+    canvas.paint(blank, &cache);
+    EXPECT_LE(cache.count(), onePass);
+    EXPECT_GT(cache.count(), 0);
+    EXPECT_LE(maxChannelDifference(canvas.paint(blank, nullptr), canvas.paint(blank, &cache)), 2);
+}
+
 } // namespace
