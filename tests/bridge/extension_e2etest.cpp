@@ -172,6 +172,7 @@ TEST(ExtensionContract, RealBrowserAnswersAResolveAndReportsTrackedPositions)
     LogSink sink;
     BridgeServer::Options options;
     options.fixedPort = 0;
+    options.collectDelay = std::chrono::milliseconds(6000);  // room for a busy machine; the page answers at once
     options.log = [&sink](const QString& l) { sink.add(l); };
     BridgeServer server(options);
     server.start();

@@ -21,11 +21,13 @@ protected:
     }
     void TearDown() override { QFile::remove(QDir::homePath() + "/.quillfen/projects.json"); }
 
-    std::unique_ptr<BridgeServer> startServer(quint16 relayPort)
+    // A generous time-out unless a test is about it: a loaded machine must not turn replies into 504s.
+    std::unique_ptr<BridgeServer> startServer(quint16 relayPort,
+                                              std::chrono::milliseconds timeout = std::chrono::milliseconds(60000))
     {
         BridgeServer::Options o = testOptions(&sink);
         o.relayPort = relayPort;
-        o.forwardTimeout = std::chrono::milliseconds(400);
+        o.forwardTimeout = timeout;
         auto s = std::make_unique<BridgeServer>(o);
         s->start();
         EXPECT_TRUE(s->isRunning());
@@ -125,7 +127,8 @@ TEST_F(Relay, SixteenInFlightAndTheSeventeenthRefused)
 TEST_F(Relay, SilentUpstreamTimesOut)
 {
     upstream.setMode(FakeUpstream::Mode::Hold);
-    EXPECT_EQ(exchange(port, "GET /app HTTP/1.1\r\n\r\n"), BridgeServer::forwardStatus(504, "gateway timeout"));
+    const auto impatient = startServer(upstream.port(), std::chrono::milliseconds(300));
+    EXPECT_EQ(exchange(impatient->port(), "GET /app HTTP/1.1\r\n\r\n"), BridgeServer::forwardStatus(504, "gateway timeout"));
     EXPECT_TRUE(sink.contains(QString("tavu-bridge: forward timeout to 127.0.0.1:%1").arg(upstream.port())));
     upstream.release();
 }
@@ -160,15 +163,10 @@ TEST_F(Relay, UpstreamEndingWithoutAWordIsABadGateway)
 
 TEST_F(Relay, RefusedUpstreamIsABadGatewayAtOnce)
 {
-    LogSink refusedSink;
-    BridgeServer::Options o = testOptions(&refusedSink);
-    o.relayPort = FakeUpstream::closedPort();
-    o.forwardTimeout = std::chrono::milliseconds(60000);  // the answer must not wait for the time-out
-    BridgeServer refused(o);
-    refused.start();
-    ASSERT_TRUE(refused.isRunning());
-    EXPECT_EQ(exchange(refused.port(), "GET /app/ HTTP/1.1\r\n\r\n", 10000), kBadGateway);
-    const QStringList lines = refusedSink.all();
+    // The time-out is far away: the answer comes from the refusal itself.
+    const auto refused = startServer(FakeUpstream::closedPort());
+    EXPECT_EQ(exchange(refused->port(), "GET /app/ HTTP/1.1\r\n\r\n", 10000), kBadGateway);
+    const QStringList lines = sink.all();
     ASSERT_EQ(lines.filter("tavu-bridge: forward upstream failed: ").size(), 1) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.filter("forward upstream failed: ")[0].contains("refused", Qt::CaseInsensitive));
 }
