@@ -154,7 +154,7 @@ ForwardHeader forwardHeaderVerdict(const QByteArray& buffer, qsizetype headerEnd
         const auto length = plainDigits(lengthValue);
         if (!length)
             return verdict;
-        if (*length > kForwardMaxBody) {
+        if (*length > BridgeServer::forwardMaxBody) {
             verdict.kind = Plan::TooLarge;
             return verdict;
         }
@@ -169,7 +169,7 @@ BridgeServer::ForwardPlan forwardPlanWith(const QByteArray& buffer, const Forwar
     if (header.kind != Plan::Forward)
         return Plan{header.kind, {}};
     if (!header.contentLength) {
-        if (buffer.size() - header.bodyStart > kForwardMaxBody)
+        if (buffer.size() - header.bodyStart > BridgeServer::forwardMaxBody)
             return Plan{Plan::TooLarge, {}};
         return Plan{Plan::Forward, buffer};
     }

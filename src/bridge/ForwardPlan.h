@@ -14,8 +14,6 @@ struct ForwardHeader {
     std::optional<qint64> contentLength;     // the declared body, when the header has one
 };
 
-inline constexpr qint64 kForwardMaxBody = 1048576;
-
 // "/app", "/app/..." or "/api/...": served by the internal bridge. Case-sensitive, not decoded.
 bool bridgeIsForwardPath(QByteArrayView path);
 // A relayed path that an upstream could read differently from us: encoded "/" or ".", "\", "//", a "." or ".."
