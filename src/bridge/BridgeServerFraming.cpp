@@ -88,20 +88,7 @@ HttpParse parseHttp(const QByteArray& buffer, qsizetype headerEnd)
     }
 
     qint64 contentLength = 0;
-    for (qsizetype pos = lineEnd + 2; pos < header.size();) {
-        qsizetype next = header.indexOf("\r\n", pos);
-        if (next < 0)
-            next = header.size();
-        QByteArrayView line = header.sliced(pos, next - pos);
-        pos = next + 2;
-        qsizetype start = 0;
-        while (start < line.size() && line[start] == ':')
-            ++start;
-        const qsizetype colon = line.indexOf(':', start);
-        if (colon < 0 || colon == start || colon + 1 == line.size())
-            continue;
-        const QByteArrayView name = line.sliced(start, colon - start);
-        QByteArrayView value = line.sliced(colon + 1);
+    forEachHeaderField(header, lineEnd, [&](QByteArrayView name, QByteArrayView value) {
         while (!value.isEmpty() && (value.front() == ' ' || value.front() == '\t'))
             value = value.sliced(1);
         while (!value.isEmpty() && (value.back() == ' ' || value.back() == '\t'))
@@ -113,7 +100,7 @@ HttpParse parseHttp(const QByteArray& buffer, qsizetype headerEnd)
             req.origin = QString::fromUtf8(value);
         else if (!req.host && name.compare("host", Qt::CaseInsensitive) == 0)
             req.host = QString::fromUtf8(value);
-    }
+    });
     const qsizetype bodyStart = result.headerEnd + 4;
     const qint64 have = buffer.size() - bodyStart;
     if (have < contentLength) {

@@ -1,4 +1,5 @@
 #include "bridge/ForwardPlan.h"
+#include "bridge/HttpParse.h"
 #include <limits>
 
 namespace {
@@ -121,26 +122,14 @@ ForwardHeader forwardHeaderVerdict(const QByteArray& buffer, qsizetype headerEnd
     int lengthLines = 0;
     bool transferEncoding = false;
     QByteArrayView lengthValue;
-    for (qsizetype pos = lineEnd + 2; pos < header.size();) {
-        qsizetype next = header.indexOf("\r\n", pos);
-        if (next < 0)
-            next = header.size();
-        const QByteArrayView line = header.sliced(pos, next - pos);
-        pos = next + 2;
-        qsizetype start = 0;
-        while (start < line.size() && line[start] == ':')
-            ++start;
-        const qsizetype colon = line.indexOf(':', start);
-        if (colon < 0 || colon == start || colon + 1 == line.size())
-            continue;
-        const QByteArrayView name = line.sliced(start, colon - start);
+    forEachHeaderField(header, lineEnd, [&](QByteArrayView name, QByteArrayView value) {
         if (nameIs(name, "content-length")) {
             ++lengthLines;
-            lengthValue = line.sliced(colon + 1);
+            lengthValue = value;
         } else if (nameIs(name, "transfer-encoding")) {
             transferEncoding = true;
         }
-    }
+    });
     if (transferEncoding || lengthLines >= 2)
         return verdict;
     // Paths an upstream might normalise could slip past the block below; they are refused instead.

@@ -1,6 +1,7 @@
 #pragma once
 #include "bridge/ParsedRequest.h"
 #include <QByteArray>
+#include <QByteArrayView>
 #include <optional>
 
 // The request parser with its reason for giving no request, so that the receive loop can wait for the body
@@ -14,3 +15,25 @@ struct HttpParse {
 };
 
 HttpParse parseHttp(const QByteArray& buffer, qsizetype headerEnd = -1);
+
+// Calls field(name, rawValue) for each header line after the request line (which ends at firstLineEnd). Leading
+// colons are skipped; lines without a colon, with an empty name or with nothing after the colon are passed over.
+// The raw value is everything after the first colon, untrimmed.
+template <typename Field>
+void forEachHeaderField(QByteArrayView header, qsizetype firstLineEnd, Field field)
+{
+    for (qsizetype pos = firstLineEnd + 2; pos < header.size();) {
+        qsizetype next = header.indexOf("\r\n", pos);
+        if (next < 0)
+            next = header.size();
+        const QByteArrayView line = header.sliced(pos, next - pos);
+        pos = next + 2;
+        qsizetype start = 0;
+        while (start < line.size() && line[start] == ':')
+            ++start;
+        const qsizetype colon = line.indexOf(':', start);
+        if (colon < 0 || colon == start || colon + 1 == line.size())
+            continue;
+        field(line.sliced(start, colon - start), line.sliced(colon + 1));
+    }
+}
