@@ -87,10 +87,12 @@ int main(int argc, char** argv)
     line("ours first (Chinese engine load if needed)", times.front(), "ms");
     line("ours prepare", st.prepareMs, "ms");
     line("ours eng+vie pass", st.latinMs, "ms");
-    line("ours chi_sim pass", st.chineseMs, "ms");
+    line("ours second round (chi_sim, stray)", st.secondRoundMs, "ms");
     line("ours lines", st.lines, "");
     line("ours lines re-read as Chinese", st.chineseRetries, "");
     line("ours lines kept as Chinese", st.chineseKept, "");
+    line("ours lines with stray glyph beside", st.strayInk, "");
+    line("ours stray glyphs joined", st.strayInkKept, "");
     line("ours word recall", wordrecall::recall(truth, found), "");
     line("ours resident memory, warm", (rssKiB() - rssBefore) / 1024.0, "MiB");
     if (args.contains(QStringLiteral("--lines"))) {

@@ -44,7 +44,7 @@ TEST(TesseractRecognizer, ReadsTheScreenFixture)
     ASSERT_FALSE(shot.isNull());
     const QList<OcrTextItem> items = recognizer().recognize(shot);
     const double recall = wordrecall::recall(wordrecall::truthWords(fixture("ui-1080.words.txt")), allWords(items));
-    EXPECT_GE(recall, 0.85);
+    EXPECT_GE(recall, 0.95);   // grey hints and the terminal's prompts included
     for (const OcrTextItem& it : items) {
         EXPECT_EQ(it.text, it.text.trimmed());
         EXPECT_FALSE(it.text.isEmpty());
@@ -115,4 +115,40 @@ TEST(TesseractRecognizer, WorksAgainAfterReleaseAndFromSeveralThreads)
     for (auto& f : runs)
         EXPECT_EQ(f.get(), expected);
     EXPECT_TRUE(r.recognize(QImage()).isEmpty());
+}
+
+TEST(TesseractRecognizer, ReadsTerminalPromptsAndGreyHints)
+{
+    // A dark terminal whose prompts stack into one column (the layout takes such a column for a rule), beside
+    // a light page with grey 11 px hint text.
+    const QStringList commands{"git status", "make test", "rm build", "cat notes", "cd tools",
+                               "echo done", "grep main", "du share", "tar files", "ps aux"};
+    QImage img(900, 320, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.fillRect(420, 20, 460, 280, QColor(30, 30, 30));
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setPixelSize(13);
+    p.setFont(mono);
+    p.setPen(QColor(220, 220, 220));
+    for (int i = 0; i < commands.size(); ++i)
+        p.drawText(436, 50 + 25 * i, QStringLiteral("$ ") + commands[i]);
+    QFont sans(QStringLiteral("DejaVu Sans"));
+    sans.setPixelSize(11);
+    p.setFont(sans);
+    p.setPen(QColor(150, 150, 150));
+    p.drawText(30, 60, QStringLiteral("Browsing privacy chart weather region"));
+    p.drawText(30, 90, QStringLiteral("delete save search sent january"));
+    p.end();
+
+    const QList<OcrTextItem> items = recognizer().recognize(img);
+    QStringList texts;
+    for (const OcrTextItem& it : items)
+        texts << it.text;
+    const std::string all = texts.join(QLatin1Char('|')).toStdString();
+    for (const QString& command : commands)
+        EXPECT_EQ(texts.count(QStringLiteral("$ ") + command), 1) << command.toStdString() << " in " << all;
+    EXPECT_EQ(allWords(items).count(QStringLiteral("$")), commands.size()) << all;
+    EXPECT_TRUE(texts.contains(QStringLiteral("Browsing privacy chart weather region"))) << all;
+    EXPECT_TRUE(texts.contains(QStringLiteral("delete save search sent january"))) << all;
 }

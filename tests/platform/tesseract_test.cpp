@@ -1,6 +1,7 @@
 #include "platform/linux/TesseractBands.h"
 #include "platform/linux/TesseractChinese.h"
 #include "platform/linux/TesseractPrep.h"
+#include "platform/linux/TesseractStrayInk.h"
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -102,4 +103,105 @@ TEST(TesseractChinese, ChineseReadingWinsOnlyWithHanAndMoreConfidence)
     EXPECT_FALSE(preferChinese(vietnamese, misread));   // no Han: never replaces
     EXPECT_TRUE(hasHan(QString::fromUcs4(U"a\U00020001")));
     EXPECT_FALSE(hasHan(QStringLiteral("đẹp かな")));
+}
+
+namespace {
+QImage lightPage(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    return img;
+}
+} // namespace
+
+TEST(TesseractPrep, GreyTextOnLightPaperTurnsDarkAndEverythingElseKeepsItsShade)
+{
+    QImage img = lightPage(256, 96);
+    QPainter p(&img);
+    p.fillRect(20, 20, 60, 2, QColor(150, 150, 150));    // grey hint text
+    p.fillRect(20, 60, 60, 2, QColor(20, 20, 20));       // black text
+    p.fillRect(140, 0, 116, 96, QColor(60, 60, 200));    // a blue bar ...
+    p.fillRect(170, 40, 50, 2, Qt::white);               // ... with white text
+    p.fillRect(20, 84, 60, 2, QColor(225, 225, 225));    // a faint rule: too little contrast to be text
+    p.end();
+    TessPrepOptions o = tessPrepOptionsFor(img.size());
+    const QImage g = tessPrepare(img, o);
+    EXPECT_LT(g.pixelColor(40, 20).value(), 40);      // grey text now near black
+    EXPECT_GT(g.pixelColor(40, 30).value(), 240);     // its paper stays white
+    EXPECT_LT(g.pixelColor(40, 60).value(), 40);      // black text stays black
+    EXPECT_GT(g.pixelColor(40, 84).value(), 200);     // the faint rule is not pulled dark
+    // The bar is not stretched into a solid block: text and ground stay apart by as much as before.
+    EXPECT_GT(std::abs(g.pixelColor(190, 40).value() - g.pixelColor(190, 20).value()), 120);
+    o.minContrast = 0;   // stretching off: the grey text keeps its shade
+    EXPECT_GT(tessPrepare(img, o).pixelColor(40, 20).value(), 120);
+}
+
+TEST(TesseractStrayInk, FindsLoneGlyphsLeftOfLinesOnly)
+{
+    // A line of text at x 100..300, y 40..53 (13 px high), and things drawn to its left.
+    struct Case {
+        const char* name;
+        QRect mark;       // dark rectangle drawn left of the line; empty: none
+        QRect expected;   // null: nothing found
+    };
+    const Case cases[] = {
+        {"prompt glyph", QRect(80, 41, 6, 10), QRect(80, 41, 6, 10)},
+        {"nothing beside", QRect(), QRect()},
+        {"ink touching the line is its own", QRect(95, 41, 5, 10), QRect()},
+        {"a divider running past the line", QRect(80, 10, 2, 80), QRect()},
+        {"too far away", QRect(60, 41, 6, 10), QRect()},
+        {"a speck", QRect(85, 45, 2, 2), QRect()},
+        {"cut by the search edge", QRect(70, 41, 8, 10), QRect()},
+    };
+    TessLine line;
+    line.text = QStringLiteral("rename language");
+    line.box = QRect(100, 40, 200, 13);
+    line.words = 2;
+    for (const Case& c : cases) {
+        QImage img = lightPage(400, 100);
+        QPainter p(&img);
+        p.fillRect(line.box.adjusted(2, 2, -2, -2), Qt::black);   // the line's own ink
+        if (!c.mark.isNull())
+            p.fillRect(c.mark, Qt::black);
+        p.end();
+        const QImage grey = img.convertToFormat(QImage::Format_Grayscale8);
+        const QList<QRect> found = strayInkBeside(grey, {line});
+        ASSERT_EQ(found.size(), 1) << c.name;
+        EXPECT_EQ(found.first(), c.expected) << c.name;
+    }
+}
+
+TEST(TesseractStrayInk, InkUnderAnotherLineIsThatLines)
+{
+    QImage img = lightPage(400, 100);
+    QPainter p(&img);
+    p.fillRect(80, 41, 6, 10, Qt::black);
+    p.end();
+    TessLine left, right;
+    left.text = QStringLiteral("a");
+    left.box = QRect(78, 40, 10, 13);
+    right.text = QStringLiteral("b");
+    right.box = QRect(100, 40, 100, 13);
+    const QList<QRect> found = strayInkBeside(img.convertToFormat(QImage::Format_Grayscale8), {left, right});
+    EXPECT_TRUE(found[0].isNull());
+    EXPECT_TRUE(found[1].isNull());
+}
+
+TEST(TesseractStrayInk, JoinsConfidentReadingsWithTheRightSpacing)
+{
+    struct Case { const char* name; int inkRight; float confidence; bool joined; const char* text; };
+    const Case cases[] = {
+        {"word space", 92, 90, true, "$ rename"},
+        {"close up", 98, 90, true, "$rename"},
+        {"uncertain", 92, 50, false, "rename"},
+    };
+    for (const Case& c : cases) {
+        TessLine line{QStringLiteral("rename"), QRect(100, 40, 60, 13), 95, 95, 1};
+        TessLine ink{QStringLiteral(" $ "), QRect(QPoint(86, 41), QPoint(c.inkRight, 52)), c.confidence, c.confidence, 1};
+        EXPECT_EQ(joinStrayInk(line, ink), c.joined) << c.name;
+        EXPECT_EQ(line.text, QString::fromUtf8(c.text)) << c.name;
+        EXPECT_EQ(line.box, c.joined ? QRect(QPoint(86, 40), QPoint(159, 52)) : QRect(100, 40, 60, 13)) << c.name;
+    }
+    TessLine line{QStringLiteral("rename"), QRect(100, 40, 60, 13), 95, 95, 1};
+    EXPECT_FALSE(joinStrayInk(line, TessLine{QStringLiteral("  "), QRect(86, 41, 6, 10), 99, 99, 1}));
 }

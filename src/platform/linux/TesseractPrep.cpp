@@ -36,6 +36,61 @@ void clearSolidStrips(QImage& grey, QRect tile)
                 row[x] = 255;
     }
 }
+// Grey text on a light ground (hints, captions, terminal text after inversion) is lost when the engine
+// thresholds the whole page at once. Stretch each tile so that its darkest ink goes black and its paper white.
+// The ink and paper levels are taken over the tile and its left and right neighbours: text runs along rows,
+// while the row above or below may hold text of another shade. Tiles of little contrast (flat areas, the
+// soft edges of glyphs) are left alone, and faint ink is never pulled darker than a capped gain allows.
+void stretchContrast(QImage& grey, const TessPrepOptions& o)
+{
+    if (o.minContrast <= 0)
+        return;
+    const int w = grey.width(), h = grey.height();
+    const int tx = (w + o.tile - 1) / o.tile, ty = (h + o.tile - 1) / o.tile;
+    std::vector<uchar> lo(size_t(tx) * ty, 255), hi(size_t(tx) * ty, 0);
+    std::vector<long> sum(size_t(tx) * ty, 0);
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = grey.constScanLine(y);
+        uchar* tlo = &lo[size_t(y / o.tile) * tx];
+        uchar* thi = &hi[size_t(y / o.tile) * tx];
+        long* tsum = &sum[size_t(y / o.tile) * tx];
+        for (int x = 0; x < w; ++x) {
+            const int c = x / o.tile;
+            tlo[c] = std::min(tlo[c], row[x]);
+            thi[c] = std::max(thi[c], row[x]);
+            tsum[c] += row[x];
+        }
+    }
+    std::vector<int> black(size_t(tx) * ty, 0), span(size_t(tx) * ty, 0);   // span 0: leave the tile
+    for (int r = 0; r < ty; ++r)
+        for (int c = 0; c < tx; ++c) {
+            int l = 255, u = 0;
+            for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, tx - 1); ++cc) {
+                l = std::min<int>(l, lo[size_t(r) * tx + cc]);
+                u = std::max<int>(u, hi[size_t(r) * tx + cc]);
+            }
+            // Only light paper with darker ink: a tile mostly darker than the middle of its range is a coloured
+            // button or bar with light text, which stretching would turn into a solid block.
+            const size_t t = size_t(r) * tx + c;
+            const long area = long(std::min(o.tile, w - c * o.tile)) * std::min(o.tile, h - r * o.tile);
+            const int mean = int(sum[t] / std::max(area, 1L));
+            if (u - l < o.minContrast || l < o.darkestGreyInk || 2 * mean < lo[t] + hi[t])
+                continue;
+            l = std::min(l, o.faintestInk);
+            black[size_t(r) * tx + c] = l;
+            span[size_t(r) * tx + c] = std::max(u - l, 1);
+        }
+    for (int y = 0; y < h; ++y) {
+        uchar* row = grey.scanLine(y);
+        const int* b = &black[size_t(y / o.tile) * tx];
+        const int* s = &span[size_t(y / o.tile) * tx];
+        for (int x = 0; x < w; ++x) {
+            const int c = x / o.tile;
+            if (s[c])
+                row[x] = uchar(std::clamp((row[x] - b[c]) * 255 / s[c], 0, 255));
+        }
+    }
+}
 } // namespace
 
 TessPrepOptions tessPrepOptionsFor(QSize imageSize)
@@ -85,8 +140,10 @@ QImage tessPrepare(const QImage& image, TessPrepOptions o)
             }
         }
     }
-    if (!any)
+    if (!any) {
+        stretchContrast(grey, o);
         return grey;
+    }
     for (int y = 0; y < h; ++y) {
         uchar* row = grey.scanLine(y);
         const char* inv = &invert[size_t(y / o.tile) * tx];
@@ -101,5 +158,6 @@ QImage tessPrepare(const QImage& image, TessPrepOptions o)
         for (int c = 0; c < tx; ++c)
             if (onBoundary(invert, tx, ty, c, r))
                 clearSolidStrips(grey, QRect(c * o.tile, r * o.tile, o.tile, o.tile) & grey.rect());
+    stretchContrast(grey, o);
     return grey;
 }

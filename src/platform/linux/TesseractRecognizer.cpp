@@ -3,6 +3,7 @@
 #include "platform/linux/TesseractChinese.h"
 #include "platform/linux/TesseractPool.h"
 #include "platform/linux/TesseractPrep.h"
+#include "platform/linux/TesseractStrayInk.h"
 #include <QElapsedTimer>
 #include <leptonica/allheaders.h>
 #include <malloc.h>
@@ -104,7 +105,8 @@ QList<OcrTextItem> TesseractRecognizer::recognize(const QImage& image)
     std::shared_ptr<TesseractPool> engines = pool();
 
     const TessPrepOptions prep = tessPrepOptionsFor(image.size());
-    const PixPtr page = toPix(tessPrepare(image, prep));
+    const QImage grey = tessPrepare(image, prep);
+    const PixPtr page = toPix(grey);
     if (!page)
         return {};
     stats.prepareMs = clock.nsecsElapsed() / 1e6;
@@ -129,22 +131,45 @@ QList<OcrTextItem> TesseractRecognizer::recognize(const QImage& image)
     stats.lines = int(lines.size());
     stats.latinMs = clock.nsecsElapsed() / 1e6 - stats.prepareMs;
 
-    // Chinese only where the Latin reading looks like Han script.
+    // Second round, in parallel: Chinese only where the Latin reading looks like Han script, and the stray
+    // glyphs that the sparse layout left beside lines.
     QList<int> retry;
     for (int i = 0; i < lines.size(); ++i)
         if (mayBeChinese(lines[i]))
             retry << i;
+    const QList<QRect> stray = strayInkBeside(grey, lines);
+    QList<int> strayLines;
+    for (int i = 0; i < stray.size(); ++i)
+        if (!stray[i].isNull())
+            strayLines << i;
     stats.chineseRetries = int(retry.size());
-    if (!retry.isEmpty()) {
-        std::vector<TessLine> chinese(size_t(lines.size()));
-        std::vector<TesseractPool::Task> again(size_t(std::min<qsizetype>(engines->size(), retry.size())));
+    stats.strayInk = int(strayLines.size());
+    if (!retry.isEmpty() || !strayLines.isEmpty()) {
+        std::vector<TessLine> chinese(size_t(lines.size())), strayRead(size_t(lines.size()));
+        const int W = image.width(), H = image.height();
+        std::vector<TesseractPool::Task> again(size_t(engines->size()));
         for (size_t w = 0; w < again.size(); ++w) {
-            QList<int> mine;
+            QList<int> mine, mineStray;
             for (int k = int(w); k < retry.size(); k += int(again.size()))
                 mine << retry[k];
-            const int W = image.width(), H = image.height();
-            again[w] = [mine, &lines, &chinese, &page, W, H](TesseractPool::Engines& e) {
-                TesseractEngine* zh = e.chineseEngine();
+            // the stray glyphs are dealt from the other end, so that the worker with fewer Chinese lines gets more
+            for (int k = int(again.size() - 1 - w); k < strayLines.size(); k += int(again.size()))
+                mineStray << strayLines[k];
+            again[w] = [mine, mineStray, &lines, &chinese, &stray, &strayRead, &page, W, H](TesseractPool::Engines& e) {
+                for (int i : mineStray) {
+                    // The engine reads a glyph in a tight frame poorly: give it room, but never the line's first letter.
+                    const QRect ink = stray[i];
+                    const QRect line = lines[i].box;
+                    const int side = std::max(4, line.height() * 3 / 4), above = std::max(3, (ink.height() * 4 + 4) / 5);
+                    QRect r(QPoint(ink.left() - side, ink.top() - above),
+                            QPoint(std::min(ink.right() + side, line.left() - 1), ink.bottom() + above));
+                    r &= QRect(0, 0, W, H);
+                    const PixPtr part = clip(page.get(), r.x(), r.y(), r.width(), r.height());
+                    const QList<TessLine> read = e.latin.read(part.get(), r.x(), r.y(), TesseractEngine::Layout::SingleLine);
+                    if (read.size() == 1)
+                        strayRead[size_t(i)] = read.first();
+                }
+                TesseractEngine* zh = mine.isEmpty() ? nullptr : e.chineseEngine();
                 if (!zh)
                     return;
                 for (int i : mine) {
@@ -172,7 +197,9 @@ QList<OcrTextItem> TesseractRecognizer::recognize(const QImage& image)
                 ++stats.chineseKept;
             }
         }
-        stats.chineseMs = clock.nsecsElapsed() / 1e6 - stats.prepareMs - stats.latinMs;
+        for (int i : strayLines)
+            stats.strayInkKept += joinStrayInk(lines[i], strayRead[size_t(i)]);
+        stats.secondRoundMs = clock.nsecsElapsed() / 1e6 - stats.prepareMs - stats.latinMs;
     }
 
     QList<OcrTextItem> items;

@@ -8,7 +8,8 @@ class TesseractPool;
 
 // Text recognition on Tesseract: English, Vietnamese and Simplified Chinese, for screen images.
 // The image is prepared (grey, dark panels inverted), cut into one horizontal band per engine and read in
-// parallel with sparse-text layout; lines that look like Han script are read again with the Chinese model.
+// parallel with sparse-text layout; lines that look like Han script are read again with the Chinese model, and
+// lone glyphs the layout left beside lines are read on their own.
 class TesseractRecognizer : public TextRecognizer {
 public:
     explicit TesseractRecognizer(int workers = 0);   // 0: one per usable CPU, at most 4
@@ -23,7 +24,9 @@ public:
         int lines = 0;
         int chineseRetries = 0;
         int chineseKept = 0;
-        double prepareMs = 0, latinMs = 0, chineseMs = 0;
+        int strayInk = 0;        // lines with a stray glyph beside them ...
+        int strayInkKept = 0;    // ... and those that took its reading
+        double prepareMs = 0, latinMs = 0, secondRoundMs = 0;   // the second round: Chinese and stray glyphs
     };
     Stats lastStats() const;
 
