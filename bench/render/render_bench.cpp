@@ -1,6 +1,8 @@
 // Prints the time of a full repaint of a 1920x1080 canvas (layout of every callout plus painting into a
 // see-through image) for 50 and 200 pins, each with its own note, window and recognised text:
-//   steady  - the same marks painted again (a hover or a flash over a still canvas)
+//   steady  - the same marks painted again (a hover or a flash over a still canvas): the kept frame picture
+//             is blended, no tile has to be painted
+//   every tile - the same, with the kept frame picture dropped before each pass, so all tiles are painted
 //   drag    - one pin moves by a pixel before every pass, so its header text and the callouts near it change;
 //             placement for the repaint area plus the repaint, as the view does
 //   layout  - the callout placement alone, nothing changed
@@ -9,6 +11,7 @@
 #include "canvas/CanvasFrame.h"
 #include "canvas/CanvasModel.h"
 #include "canvas/CanvasRenderer.h"
+#include "canvas/FrameTiles.h"
 #include "canvas/StepImageCache.h"
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -126,11 +129,15 @@ int main(int argc, char** argv)
     std::printf("canvas 1920x1080, pins with header and three-line sign, %d runs each\n", repeat);
     for (int pins : {50, 200}) {
         fill(model, pins);
-        Figures steady, drag, dragLayout, layout;
+        Figures steady, everyTile, drag, dragLayout, layout;
         for (int r = 0; r < repeat + 2; ++r) {
             const double ms = paintOnce(model, target);
             if (r >= 2)   // the first passes warm the glyph caches
                 steady.add(ms);
+        }
+        for (int r = 0; r < repeat; ++r) {
+            FrameTiles::shared().clear();
+            everyTile.add(paintOnce(model, target));
         }
         auto& moving = std::get<PinRecord>(model.items[pins / 2]);
         for (int r = 0; r < repeat + 2; ++r) {
@@ -153,12 +160,13 @@ int main(int argc, char** argv)
             const CalloutPlan plan = planCallouts(model, std::nullopt);
             layout.add(t.nsecsElapsed() / 1e6);
         }
-        std::printf("%3d pins: steady %s\n          drag   %s\n            of which placement %s\n"
+        std::printf("%3d pins: steady %s\n          every tile %s\n          drag   %s\n            of which placement %s\n"
                     "          layout of an unchanged canvas %s\n",
-                    pins, qPrintable(steady.text()), qPrintable(drag.text()), qPrintable(dragLayout.text()),
+                    pins, qPrintable(steady.text()), qPrintable(everyTile.text()), qPrintable(drag.text()), qPrintable(dragLayout.text()),
                     qPrintable(layout.text()));
-        std::printf("          kept pictures %lld, %.1f MiB\n", (long long)StepImageCache::shared().count(),
-                    StepImageCache::shared().bytes() / 1048576.0);
+        std::printf("          kept pictures %lld, %.1f MiB; frame picture %.1f MiB\n",
+                    (long long)StepImageCache::shared().count(), StepImageCache::shared().bytes() / 1048576.0,
+                    FrameTiles::shared().picture().sizeInBytes() / 1048576.0);
         if (withBreakdown)
             breakdown(model, target, repeat);
     }

@@ -6,6 +6,13 @@
 
 void AnnotationView::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    drawCanvas(*this, painter, widgetToViewRect(QRectF(event->rect()), boundsSize.height()));
+    QRegion changed;
+    {
+        QPainter painter(this);
+        changed = drawCanvas(*this, painter, widgetToViewRect(QRectF(event->rect()), boundsSize.height()));
+    }
+    // pixels that changed outside what this pass showed would stay stale on the see-through overlay
+    const QRegion unseen = changed - event->region();
+    if (!unseen.isEmpty())
+        update(unseen);
 }

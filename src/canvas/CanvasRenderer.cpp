@@ -1,6 +1,7 @@
 #include "canvas/CanvasRenderer.h"
 #include "canvas/CanvasFonts.h"
 #include "canvas/CanvasModel.h"
+#include "canvas/FrameTiles.h"
 #include "canvas/StepImageCache.h"
 #include <QFontMetricsF>
 #include <QPainter>
@@ -415,14 +416,22 @@ void paintFrame(QPainter& painter, const CanvasFrame& frame, StepImageCache* cac
     painter.restore();
 }
 
-void drawCanvas(CanvasModel& model, QPainter& painter, const QRectF& dirtyRect, const QDateTime& now)
+QRegion drawCanvas(CanvasModel& model, QPainter& painter, const QRectF& dirtyRect, const QDateTime& now)
 {
     const std::optional<QString> appName =
         model.controller ? model.controller->sessionAppName() : std::optional<QString>();
-    const CanvasFrame frame = buildFrame(model, dirtyRect, now, appName);
+    // the kept picture stands for the whole canvas, so its frame holds every mark and not only the dirty ones
+    const bool tiled = FrameTiles::canServe(painter);
+    const QRectF whole(QPointF(0, 0), model.boundsSize);
+    const CanvasFrame frame = buildFrame(model, tiled ? whole : dirtyRect, now, appName);
     model.labelObstacles.clear();
     model.labelObstacles.reserve(frame.callouts.obstacles.size());
     for (const LayoutRect& o : frame.callouts.obstacles)
         model.labelObstacles.append(QRectF(o.x, o.y, o.w, o.h));
-    paintFrame(painter, frame, &StepImageCache::shared());
+    const QRect dirty = viewToWidgetRect(dirtyRect, frame.bounds.height()).toAlignedRect();
+    if (!tiled) {
+        paintFrame(painter, frame, &StepImageCache::shared());
+        return QRegion(dirty);
+    }
+    return FrameTiles::shared().paint(painter, frame, dirty, &StepImageCache::shared());
 }

@@ -2,6 +2,7 @@
 #include "canvas/CanvasFrame.h"
 #include <QDateTime>
 #include <QRectF>
+#include <QRegion>
 
 class CanvasModel;
 class QPainter;
@@ -14,8 +15,10 @@ class StepImageCache;
 void paintFrame(QPainter& painter, const CanvasFrame& frame, StepImageCache* cache);
 
 // The canvas's whole drawing pass for a redraw of dirtyRect (view points): builds the frame, refreshes the
-// canvas's callout obstacles and paints.
-void drawCanvas(CanvasModel& model, QPainter& painter, const QRectF& dirtyRect,
+// canvas's callout obstacles and paints. Where the painter allows, the canvas's kept picture is brought up to
+// date and blended (FrameTiles). Returns the widget area whose pixels changed since the last pass; outside
+// dirtyRect that area is still to be shown.
+QRegion drawCanvas(CanvasModel& model, QPainter& painter, const QRectF& dirtyRect,
                 const QDateTime& now = QDateTime::currentDateTime());
 
 // Widget rectangle (origin top left) <-> view rectangle (origin bottom left) for a canvas of height h.
