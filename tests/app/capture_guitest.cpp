@@ -33,7 +33,7 @@ protected:
     void TearDown() override
     {
         // let a recognition still running deliver before the controller goes
-        QTest::qWaitFor([&] { return controller.ocrDone; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return controller.ocrDone; }, 5000));
     }
     void openOverlay()
     {

@@ -208,8 +208,9 @@ TEST(NoteDocument, PinsStillWithoutTextTakeTheRecognisedText)
     for (const Case& c : cases) {
         asked.clear();
         EXPECT_EQ(onlyPin(PinRecord(1, 30, 40, c.held), ctx)["ocr_nearby"].toString(), c.written) << c.held.toStdString();
-        if (c.written != c.held)
+        if (c.written != c.held) {
             EXPECT_EQ(asked, QList<QPoint>{QPoint(30, 40)});
+        }
     }
     EXPECT_EQ(ocrPlaceholder(), QString::fromUtf8("OCR\xE2\x80\xA6"));
 }

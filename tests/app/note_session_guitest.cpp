@@ -139,10 +139,12 @@ TEST_F(NoteSession, HandOffFollowsCopyForceAndAutomaticMode)
         const QString file = root + "/out/notes/" + notes().first();
         EXPECT_EQ(publishedFile, file) << k.what;
         EXPECT_EQ(publishedBytes, readTestFile(file)) << k.what;
-        if (k.events.contains("autofix"))
+        if (k.events.contains("autofix")) {
             EXPECT_EQ(autofixFile, file) << k.what;
-        if (k.events.filter("prompt").size())
+        }
+        if (k.events.filter("prompt").size()) {
             EXPECT_EQ(promptBytes, readTestFile(file)) << k.what;
+        }
     }
 }
 

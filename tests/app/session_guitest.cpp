@@ -383,8 +383,9 @@ TEST_F(SessionTest, FinishOrderFollowsTheScreenshotState)
         EXPECT_EQ(controller.overlay, nullptr) << c.name;
         EXPECT_EQ(controller.trackTimer, nullptr) << c.name;
         EXPECT_FALSE(controller.finishing) << c.name;
-        if (!c.capture && !c.holdShot)
+        if (!c.capture && !c.holdShot) {
             EXPECT_TRUE(controller.ocrDone) << c.name;
+        }
         if (c.capture && !c.holdShot) {
             ASSERT_EQ(controller.captures.size(), 1) << c.name;
             EXPECT_EQ(controller.captures[0].displayId, 1u) << c.name;

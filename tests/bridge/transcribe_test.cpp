@@ -92,7 +92,7 @@ TEST_F(Transcribe, OnlyAudioThatIsNotWavIsConverted)
     EXPECT_EQ(Transcriber(options).transcribe("RIFF....WAVE"), "heard: RIFF....WAVE");
     EXPECT_TRUE(argsIn(ffmpegArgsFile()).isEmpty());
 
-    for (const QByteArray body : {QByteArray("OggS-audio"), QByteArray("RIF"), QByteArray()}) {
+    for (const QByteArray& body : {QByteArray("OggS-audio"), QByteArray("RIF"), QByteArray()}) {
         EXPECT_EQ(Transcriber(options).transcribe(body), "heard: wav:" + QString::fromUtf8(body));
         EXPECT_EQ(argsIn(ffmpegArgsFile()), QStringList({"-nostdin", "-y", "-protocol_whitelist", "file", "-i", input(),
                                                          "-ar", "16000", "-ac", "1", wav()}));

@@ -343,8 +343,9 @@ TEST_F(CanvasModelTest, ApplyWebMovesPinsByTrackedPositions)
         model.redraws = 0;
         model.applyWeb({c.position});
         EXPECT_EQ(model.redraws > 0, c.applied) << c.name;
-        if (!c.applied)
+        if (!c.applied) {
             EXPECT_EQ(model.items.size(), before.size()) << c.name;
+        }
     }
     const auto& a = std::get<PinRecord>(model.items[0]);
     EXPECT_EQ(QPoint(a.x, a.y), QPoint(21, 20));   // (110.25 - 100) * 2 = 20.5 -> 21

@@ -97,8 +97,9 @@ TEST(RenderFrame, RubberBandByMode)
             EXPECT_EQ(f.steps[0].rect, QRectF(40, 100, 60, 60));
             EXPECT_EQ(f.steps[0].shape, m.shape);
         }
-        if (m.kind == Kind::Spotlight)
+        if (m.kind == Kind::Spotlight) {
             EXPECT_EQ(f.steps[0].width, 2);   // widths under 3 are drawn 2 wide
+        }
     }
     Canvas same;
     same.draftFrom = same.draftTo = QPointF(10, 10);

@@ -181,8 +181,9 @@ TEST(RenderGui, KeptPicturesLookLikeDirectPainting)
         StepImageCache cache;
         const QImage direct = canvas.paint(blank, nullptr, c.shift);
         const QImage first = canvas.paint(blank, &cache, c.shift);
-        if (c.ratio == 1)
+        if (c.ratio == 1) {
             EXPECT_GT(cache.count(), 0);
+        }
         const QImage again = canvas.paint(blank, &cache, c.shift);
         // blending a ready picture rounds once more than painting its parts straight onto the canvas: a
         // step or two of 255 in a few edge pixels

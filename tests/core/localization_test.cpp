@@ -92,7 +92,7 @@ TEST_F(LocalizationTest, WrongLeafTypeRejectsWholeCatalogAndRetries)
 
 TEST_F(LocalizationTest, NestedOrArrayValuesAreRejected)
 {
-    for (const QByteArray json : {QByteArray(R"({"a":{"en":{"x":"y"}}})"), QByteArray(R"({"a":["en"]})"),
+    for (const QByteArray& json : {QByteArray(R"({"a":{"en":{"x":"y"}}})"), QByteArray(R"({"a":["en"]})"),
                                   QByteArray(R"([])"), QByteArray("{")}) {
         catalog(json);
         EXPECT_EQ(quillfenText("a"), "a") << json.constData();

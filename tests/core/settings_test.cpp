@@ -42,7 +42,7 @@ TEST_F(SettingsTest, WritesPrettySortedJson)
 
 TEST_F(SettingsTest, MalformedFileIsReplaced)
 {
-    for (const QByteArray bad : {QByteArray("not json"), QByteArray("[1]"), QByteArray("")}) {
+    for (const QByteArray& bad : {QByteArray("not json"), QByteArray("[1]"), QByteArray("")}) {
         writeTestFile(settingsPath(), bad);
         EXPECT_TRUE(readSettings().isEmpty());
         updateSettings([](QJsonObject& o) { o.insert("lang", "en"); });

@@ -13,8 +13,9 @@ TEST(TesseractBands, CoresTileTheImageAndOverlapsStayInside)
         EXPECT_EQ(bands.first().coreTop, 0);
         EXPECT_EQ(bands.last().coreBottom, 1080);
         for (int i = 0; i < bands.size(); ++i) {
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(bands[i].coreTop, bands[i - 1].coreBottom);
+            }
             EXPECT_EQ(bands[i].top, std::max(0, bands[i].coreTop - 48));
             EXPECT_EQ(bands[i].bottom, std::min(1080, bands[i].coreBottom + 48));
         }
