@@ -1,18 +1,14 @@
 #include "canvas/FrameTiles.h"
 #include "canvas/CanvasFonts.h"
 #include "canvas/CanvasRenderer.h"
-#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTimer>
 #include <cmath>
 
 namespace {
 
 using Kind = DrawStep::Kind;
 
-// A canvas left alone this long gives its picture back; the next pass paints it again.
-constexpr int kIdleReleaseMs = 20000;
 // Antialiasing spreads a shape's edge over the next pixel at most.
 constexpr double kEdge = 2;
 
@@ -160,11 +156,9 @@ QRectF stepPaintBounds(const DrawStep& step, double h)
 
 FrameTiles& FrameTiles::shared()
 {
-    static FrameTiles tiles = [] {
-        FrameTiles t;
-        t.releaseWhenIdle = true;
-        return t;
-    }();
+    static FrameTiles tiles;
+    if (!tiles.idle)
+        tiles.idle = std::make_unique<IdleRelease>([] { tiles.clear(); });
     return tiles;
 }
 
@@ -207,8 +201,8 @@ void FrameTiles::reset(const CanvasFrame& frame, double r)
 
 QRegion FrameTiles::paint(QPainter& painter, const CanvasFrame& frame, const QRect& dirty, StepImageCache* cache)
 {
-    ++pass;
-    scheduleIdleRelease();
+    if (idle)
+        idle->notePass();
     const double r = painter.device()->devicePixelRatioF();
     const QString fonts = currentFontsKey();
     const qint64 bg = frame.background ? frame.background->cacheKey() : 0;
@@ -290,19 +284,4 @@ QRegion FrameTiles::paint(QPainter& painter, const CanvasFrame& frame, const QRe
         painter.drawImage(QRectF(area), image,
                           QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
     return changed;
-}
-
-void FrameTiles::scheduleIdleRelease()
-{
-    if (!releaseWhenIdle || releaseScheduled || !QCoreApplication::instance())
-        return;
-    releaseScheduled = true;
-    const quint64 seen = pass;
-    QTimer::singleShot(kIdleReleaseMs, QCoreApplication::instance(), [this, seen] {
-        releaseScheduled = false;
-        if (pass == seen)
-            clear();
-        else
-            scheduleIdleRelease();
-    });
 }

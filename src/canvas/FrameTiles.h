@@ -1,4 +1,6 @@
 #pragma once
+#include "canvas/IdleRelease.h"
+#include <memory>
 #include "canvas/CanvasFrame.h"
 #include <QImage>
 #include <QList>
@@ -22,6 +24,8 @@ public:
     // The canvas's tiles; the picture is given back once no pass has come for a while.
     static FrameTiles& shared();
     FrameTiles() = default;
+    FrameTiles(const FrameTiles&) = delete;
+    FrameTiles& operator=(const FrameTiles&) = delete;
 
     // Whether paint() can serve this painter: the canvas reached without a shift, a whole-number pixel
     // ratio, plain blending.
@@ -42,7 +46,6 @@ private:
         bool uniform = false;   // the darkening, where the tile is clear of its hole
     };
     void reset(const CanvasFrame& frame, double ratio);
-    void scheduleIdleRelease();
 
     QImage image;
     QSizeF bounds;
@@ -54,7 +57,5 @@ private:
     int rows = 0;
     QList<DrawStep> steps;            // the last pass's steps
     QList<QList<Entry>> tileSteps;    // per tile, the steps that reach it, in order
-    quint64 pass = 0;
-    bool releaseScheduled = false;
-    bool releaseWhenIdle = false;
+    std::unique_ptr<IdleRelease> idle;   // the shared tiles only
 };

@@ -1,11 +1,7 @@
 #include "canvas/StepImageCache.h"
-#include <QCoreApplication>
-#include <QTimer>
 
 namespace {
 
-// An overlay left alone this long gives its pictures back; the next pass paints them again.
-constexpr int kIdleReleaseMs = 20000;
 
 } // namespace
 
@@ -17,11 +13,9 @@ size_t qHash(const StepImageKey& key, size_t seed)
 
 StepImageCache& StepImageCache::shared()
 {
-    static StepImageCache cache = [] {
-        StepImageCache c;
-        c.releaseWhenIdle = true;
-        return c;
-    }();
+    static StepImageCache cache;
+    if (!cache.idle)
+        cache.idle = std::make_unique<IdleRelease>([] { cache.clear(); });
     return cache;
 }
 
@@ -38,7 +32,8 @@ void StepImageCache::beginPass()
             }
         }
     }
-    scheduleIdleRelease();
+    if (idle)
+        idle->notePass();
 }
 
 const StepImage* StepImageCache::find(const StepImageKey& key)
@@ -64,19 +59,4 @@ void StepImageCache::clear()
 {
     entries.clear();
     totalBytes = 0;
-}
-
-void StepImageCache::scheduleIdleRelease()
-{
-    if (!releaseWhenIdle || releaseScheduled || !QCoreApplication::instance())
-        return;
-    releaseScheduled = true;
-    const quint64 seen = pass;
-    QTimer::singleShot(kIdleReleaseMs, QCoreApplication::instance(), [this, seen] {
-        releaseScheduled = false;
-        if (pass == seen)
-            clear();
-        else
-            scheduleIdleRelease();
-    });
 }

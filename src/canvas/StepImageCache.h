@@ -1,4 +1,6 @@
 #pragma once
+#include "canvas/IdleRelease.h"
+#include <memory>
 #include <QHash>
 #include <QImage>
 #include <QPoint>
@@ -40,6 +42,8 @@ public:
     static StepImageCache& shared();
     // A cache of one's own (tests) lives as long as its owner and is not emptied on a timer.
     StepImageCache() = default;
+    StepImageCache(const StepImageCache&) = delete;
+    StepImageCache& operator=(const StepImageCache&) = delete;
 
     // Marks the start of a drawing pass; drops entries the last pass did not use once the cache is over its
     // budget, and schedules the release of everything when no pass comes for a while.
@@ -57,12 +61,9 @@ private:
         StepImage picture;
         quint64 lastPass = 0;
     };
-    void scheduleIdleRelease();
-
     QHash<StepImageKey, Entry> entries;
     qint64 totalBytes = 0;
     qint64 budget = 48ll << 20;
     quint64 pass = 0;
-    bool releaseScheduled = false;
-    bool releaseWhenIdle = false;
+    std::unique_ptr<IdleRelease> idle;   // the shared cache only
 };
