@@ -1,6 +1,6 @@
 // Broadcast latency: time from broadcastRaw on the main thread until each of 200 event-stream clients has the
 // frame. Prints p50 and p99 over all deliveries.
-#include "bridge/BridgeServer.h"
+#include "QuietServer.h"
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,13 +68,10 @@ double percentile(std::vector<double> v, double p)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    BridgeServer::Options options;
-    options.fixedPort = 0;
-    options.log = [](const QString&) {};
-    BridgeServer server(options);
-    server.start();
-    if (!server.isRunning())
+    const auto serverOwner = startQuietServer();
+    if (!serverOwner)
         return 1;
+    BridgeServer& server = *serverOwner;
     const quint16 port = server.port();
 
     const int pingFd = connectTo(port);
