@@ -1,5 +1,5 @@
 #pragma once
-#include "app/WindowCandidate.h"
+#include "canvas/WindowCandidate.h"
 #include "core/AppInfo.h"
 #include "core/OcrTextItem.h"
 #include "core/WindowInfo.h"
