@@ -1,4 +1,5 @@
 #pragma once
+#include "agent/CompanionCommand.h"
 #include "bridge/TrackPosition.h"
 #include "bridge/WatchEntry.h"
 #include "app/MenuModel.h"
@@ -28,8 +29,10 @@ struct ControllerHooks {
     // Internal bridge child process
     std::function<void()> startInternalBridge;   // unset: relay off, logged as missing
     std::function<void()> stopInternalBridge = [] {};
-    // Whether the internal bridge child process is running.
+    // Whether the internal bridge child process is running (or about to be restarted).
     std::function<bool()> internalBridgeRunning = [] { return false; };
+    // The companion tool for autofix and revert; none when it cannot be found.
+    std::function<std::optional<CompanionCommand>()> handoffCommand = [] { return std::optional<CompanionCommand>(); };
 
     // Hand-off and autofix
     // The agent engine named by the agent settings ("claude" when they name none).

@@ -1,12 +1,14 @@
 #include "app/ControllerWiring.h"
 #include "agent/AutoConfig.h"
+#include "agent/CompanionDiscovery.h"
 #include "agent/HandoffPrompt.h"
 #include "agent/ProjectBindings.h"
+#include "agent/InternalBridge.h"
 #include "agent/ProjectFolderDialog.h"
 #include "app/TavuController.h"
 #include "bridge/BridgeServer.h"
-#include "core/Log.h"
 #include "platform/Platform.h"
+#include <QCoreApplication>
 #include <QFile>
 
 namespace {
@@ -61,11 +63,19 @@ void wireController(TavuController& c)
     h.bridgeSetOnTrack = [&bridge](std::function<void(const QList<TrackPosition>&)> callback) {
         bridge.onTrack = std::move(callback);
     };
-    // No internal bridge helper ships with this build: the relay stays off, as when its script is missing.
-    h.startInternalBridge = [&bridge] {
-        bridge.forwardEnabled = false;
-        quillfenLog(QStringLiteral("quillfen: handoff.py not found, /app forwarding disabled"));
-    };
+    auto discovery = std::make_shared<CompanionDiscovery>(companionPlaces());
+    h.handoffCommand = [discovery] { return discovery->handoffCommand(); };
+    InternalBridge::Options internal;
+    internal.findScript = [discovery] { return discovery->handoffPythonCommand(); };
+    internal.setRelay = [&bridge](bool on) { bridge.forwardEnabled = on; };
+    internal.relayPort = BridgeServer::bridgePort();
+    internal.watchedPid = QCoreApplication::applicationPid();
+    // The helper answers only requests addressed to its own port or to ours, which relays to it.
+    internal.environment.insert(QStringLiteral("QUILLFEN_APP_PORT"), QString::number(bridge.port()));
+    auto* supervisor = new InternalBridge(std::move(internal), &c);
+    h.startInternalBridge = [supervisor] { supervisor->start(); };
+    h.stopInternalBridge = [supervisor] { supervisor->stop(); };
+    h.internalBridgeRunning = [supervisor] { return supervisor->running(); };
     h.bridgeDrain = [&bridge](double seconds) { bridge.drain(seconds); };
     h.bridgeSetWatch = [&bridge](const QList<WatchEntry>& pins) { bridge.setWatch(pins); };
     h.bridgeResolve = [&bridge](int xPx, int yPx, double scale, int gx, int gy, std::optional<QList<int>> frame,

@@ -83,7 +83,8 @@ bool BridgeServer::isForwardPath(const QString& path)
 
 bool bridgeForwardPathCanonical(QByteArrayView path)
 {
-    if (path.contains("%2") || path.contains('\\') || path.contains("//") || path.contains(';'))
+    // Any escape: an upstream that decodes it would see another path than the one judged here.
+    if (path.contains('%') || path.contains('\\') || path.contains("//") || path.contains(';'))
         return false;
     for (qsizetype start = 0; start <= path.size();) {
         qsizetype end = path.indexOf('/', start);
@@ -135,7 +136,9 @@ ForwardHeader forwardHeaderVerdict(const QByteArray& buffer, qsizetype headerEnd
     // Paths an upstream might normalise could slip past the block below; they are refused instead.
     if (!bridgeForwardPathCanonical(path))
         return verdict;
-    if (path == "/api/desktop" || path.startsWith("/api/desktop/")) {
+    // The block holds for every letter case, since an upstream may route without regard to case.
+    const QByteArray folded = path.toByteArray().toLower();
+    if (folded == "/api/desktop" || folded.startsWith("/api/desktop/")) {
         verdict.kind = Plan::NotImplemented;
         return verdict;
     }

@@ -16,7 +16,7 @@ struct ForwardHeader {
 
 // "/app", "/app/..." or "/api/...": served by the internal bridge. Case-sensitive, not decoded.
 bool bridgeIsForwardPath(QByteArrayView path);
-// A relayed path that an upstream could read differently from us: encoded "/" or ".", "\", "//", a "." or ".."
+// A relayed path that an upstream could read differently from us: any "%" escape, "\", "//", a "." or ".."
 // segment, or ";".
 bool bridgeForwardPathCanonical(QByteArrayView path);
 // The verdict on the header that ends at `headerEnd` (the offset of CR LF CR LF in `buffer`).
