@@ -6,15 +6,12 @@
 #include <QFileInfo>
 #include <unistd.h>
 
-namespace {
-void PrintTo(const std::optional<CompanionCommand>& c, std::ostream* os)
+void PrintTo(const CompanionCommand& c, std::ostream* os)
 {
-    if (!c)
-        *os << "none";
-    else
-        *os << c->executable.toStdString() << " [" << c->leading.join(", ").toStdString() << "]";
+    *os << c.executable.toStdString() << " [" << c.leading.join(", ").toStdString() << "]";
 }
 
+namespace {
 QString makeExecutable(const QString& path, const QByteArray& text = "#!/bin/sh\nexit 0\n")
 {
     writeTestFile(path, text);
@@ -136,8 +133,9 @@ TEST_F(Discovery, EnvironmentThenScriptThenFoldersThenLoginShell)
         CompanionDiscovery discovery(places);
         EXPECT_EQ(discovery.handoffCommand(), c.expected) << c.name;
         EXPECT_EQ(shellCalls().size(), c.shellRuns) << c.name;
-        if (c.shellRuns)
+        if (c.shellRuns) {
             EXPECT_EQ(shellCalls().value(0), "-lc command -v quillfen") << c.name;
+        }
     }
 }
 

@@ -74,6 +74,8 @@ protected:
     {
         AgentTest::SetUp();
         port = freePort();
+        // Taken after the test's homes are set, so the helper sees them too.
+        options.environment = QProcessEnvironment::systemEnvironment();
         options.findScript = [this] { return script; };
         options.setRelay = [this](bool on) { relay.append(on); };
         options.relayPort = port;
