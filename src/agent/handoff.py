@@ -364,17 +364,39 @@ class ObjectStore:
             return f.read()
 
 
-def snapshot(folder, store, cache):
+def git_ignored(folder):
+    """What git ignores in the folder (build output and the like), as relative paths; empty outside a work tree."""
+    try:
+        proc = subprocess.run(
+            ["git", "-C", folder, "ls-files", "-z", "--others", "--ignored", "--exclude-standard", "--directory"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120,
+            env=dict(os.environ, GIT_TERMINAL_PROMPT="0"))
+    except (OSError, subprocess.SubprocessError):
+        return set()
+    if proc.returncode != 0:
+        return set()
+    return {p.rstrip("/") for p in proc.stdout.decode("utf-8", "surrogateescape").split("\0") if p.rstrip("/")}
+
+
+def is_under(rel, paths):
+    parts = rel.split("/")
+    return any("/".join(parts[: i + 1]) in paths for i in range(len(parts)))
+
+
+def snapshot(folder, store, cache, ignored=frozenset()):
     """{relative path: [size, mtime_ns, sha256, mode]} of every regular file, and the set of folders.
 
-    `cache` is the previous snapshot; a file whose size and time are unchanged keeps its hash."""
+    `cache` is the previous snapshot; a file whose size and time are unchanged keeps its hash. Paths in
+    `ignored` are left out."""
     files = {}
     dirs = set()
     for current, subdirs, names in os.walk(folder):
-        subdirs[:] = sorted(d for d in subdirs if d not in SKIPPED_DIRS and not os.path.islink(os.path.join(current, d)))
-        rel_dir = os.path.relpath(current, folder)
+        rel_dir = os.path.relpath(current, folder).replace(os.sep, "/")
+        prefix = "" if rel_dir == "." else rel_dir + "/"
+        subdirs[:] = sorted(d for d in subdirs if d not in SKIPPED_DIRS and prefix + d not in ignored
+                            and not os.path.islink(os.path.join(current, d)))
         if rel_dir != ".":
-            dirs.add(rel_dir.replace(os.sep, "/"))
+            dirs.add(rel_dir)
         for name in names:
             full = os.path.join(current, name)
             try:
@@ -383,7 +405,9 @@ def snapshot(folder, store, cache):
                 continue
             if not os.path.isfile(full) or os.path.islink(full):
                 continue
-            rel = os.path.relpath(full, folder).replace(os.sep, "/")
+            rel = prefix + name
+            if rel in ignored:
+                continue
             old = cache.get(rel)
             if old and old[0] == st.st_size and old[1] == st.st_mtime_ns and os.path.exists(store.path(old[2])):
                 digest = old[2]
@@ -569,7 +593,9 @@ class RoundFailure(Exception):
 def finish_round(run, note_path, folder, chosen, engine, program, prompt):
     cache_all = read_json_object(run.snapshot_cache) or {}
     cache = cache_all.get(folder) if isinstance(cache_all.get(folder), dict) else {}
-    before, dirs_before = snapshot(folder, run.store, cache)
+    # Build output and other ignored files are neither copied nor undone.
+    ignored = git_ignored(folder)
+    before, dirs_before = snapshot(folder, run.store, cache, ignored)
 
     command = engine_command(engine, prompt)
     command[0] = program
@@ -580,7 +606,12 @@ def finish_round(run, note_path, folder, chosen, engine, program, prompt):
     run.log.write(output)
     run.log.write(f"{engine} exited with status {proc.returncode}")
 
-    after, dirs_after = snapshot(folder, run.store, before)
+    ignored |= git_ignored(folder)
+    after, dirs_after = snapshot(folder, run.store, before, ignored)
+    # What became ignored during the round counts on neither side.
+    before = {rel: v for rel, v in before.items() if not is_under(rel, ignored)}
+    dirs_before = {d for d in dirs_before if not is_under(d, ignored)}
+    dirs_after = {d for d in dirs_after if not is_under(d, ignored)}
     write_json(run.snapshot_cache, {folder: after})
     changes = compare(before, after)
     os.makedirs(run.round_dir, exist_ok=True)

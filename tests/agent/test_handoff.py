@@ -1,4 +1,5 @@
 """The companion helper handoff.py driven as the program drives it, with stand-in engines on PATH."""
+import hashlib
 import http.client
 import json
 import os
@@ -277,6 +278,29 @@ class RevertTest(HelperCase):
         self.assertEqual(self.tree(), edited)
         self.assertFalse(self.summary(1)["reverted"])
         self.assertIn("src/app.py", self.log_text())
+
+    def test_files_git_ignores_are_neither_recorded_nor_undone(self):
+        git = ["git", "-C", self.project, "-c", "user.name=t", "-c", "user.email=t@t"]
+        subprocess.run(git + ["init", "-q"], check=True)
+        self.put(".gitignore", "build/\n*.log\n")
+        self.put("build/big.bin", b"\x01" * 4096)
+        subprocess.run(git + ["add", "-A"], check=True)
+        subprocess.run(git + ["commit", "-qm", "base"], check=True)
+        self.plan(write={"src/app.py": "size = 14\n", "build/out.o": "object\n", "run.log": "log\n",
+                         "gen/new.txt": "x\n"}, append={".gitignore": "gen/\n"})
+        self.assertEqual(self.autofix().returncode, 0)
+        recorded = [c["path"] for c in self.read_json(self.run_dir("round-1", "changes.json"))["files"]]
+        self.assertEqual(recorded, [".gitignore", "src/app.py"])
+        stored = [n for _, _, names in os.walk(self.run_dir("objects")) for n in names]
+        with open(os.path.join(self.project, "build", "big.bin"), "rb") as f:
+            big_digest = hashlib.sha256(f.read()).hexdigest()
+        self.assertNotIn(big_digest, stored)
+
+        self.assertEqual(self.revert(1).returncode, 0)
+        tree = self.tree()
+        self.assertEqual(tree["src/app.py"][0], b"size = 10\n")
+        self.assertEqual(tree[".gitignore"][0], b"build/\n*.log\n")
+        self.assertIn("build/out.o", tree, "ignored output stays")
 
     def test_revert_refuses_what_it_cannot_do(self):
         self.autofix()
