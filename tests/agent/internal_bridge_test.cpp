@@ -275,17 +275,16 @@ TEST_F(Supervision, TheHelperEndsWhenTheProgramIsKilled)
     program.start("sleep", {"1000"});
     ASSERT_TRUE(program.waitForStarted());
     options.watchedPid = program.processId();
-    const QString ready = root.filePath("ready");
-    script = standIn("touch '" + ready.toUtf8() + "'\nexec sleep 1000\n");
     InternalBridge& b = make();
     b.start();
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(ready); }));
+    ASSERT_TRUE(waitUntil([&] { return listening(port); }));
     const qint64 helper = b.helperPid();
     ASSERT_GT(helper, 0);
 
     program.kill();
     program.waitForFinished();
     EXPECT_TRUE(waitUntil([&] { return !alive(helper) && exits == 1; }, 5000));
+    EXPECT_FALSE(listening(port));
 }
 
 TEST_F(Supervision, TheRelayReachesTheRealHelper)
