@@ -2,6 +2,7 @@
 // without row filters, Qt's writer at its default, and the shipped setting written to disk as a session does.
 #include "app/PngWriter.h"
 #include "app/ShotFile.h"
+#include "../MedianTime.h"
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,21 +15,6 @@
 #include <vector>
 
 namespace {
-constexpr int kRuns = 7;
-
-double medianMs(const std::function<void()>& work)
-{
-    std::vector<double> t;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer c;
-        c.start();
-        work();
-        t.push_back(c.nsecsElapsed() / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
 void report(const char* what, const QImage& img, double ms, qint64 bytes)
 {
     std::printf("%dx%d %-28s %8.1f ms %9.1f KiB\n", img.width(), img.height(), what, ms, bytes / 1024.0);

@@ -59,7 +59,8 @@ struct ControllerHooks {
     // The project of the sharing choice in force (the note's "project").
     std::function<QString()> syncProject = [] { return QStringLiteral("inbox"); };
     std::function<bool()> redactEnabled = [] { return false; };
-    std::function<void()> redactSession = [] {};
+    // Redacts the open session; true when redaction covered everything the note and screenshot hold.
+    std::function<bool()> redactSession = [] { return false; };
     // Called on the main thread once the note is written: takes the sharing choice there and uploads in the
     // background.
     std::function<void(const QJsonObject& note, const QByteArray& bytes, const QString& noteFile,

@@ -5,8 +5,10 @@
 #include "agent/ProjectBindings.h"
 #include "agent/InternalBridge.h"
 #include "agent/ProjectFolderDialog.h"
+#include "app/Redactor.h"
 #include "app/TavuController.h"
 #include "bridge/BridgeServer.h"
+#include "canvas/AnnotationView.h"
 #include "platform/Platform.h"
 #include <QCoreApplication>
 #include <QFile>
@@ -53,6 +55,12 @@ void wireController(TavuController& c)
     h.toggleAutoMode = [] { toggleAutoMode(); };
     h.toggleEngine = [] { toggleEngine(); };
     h.startAutoFixAfterSend = startAutoFixWithoutCompanion;
+    h.redactEnabled = [] { return Redactor::redactEnabled(); };
+    h.redactSession = [&c] {
+        AnnotationView* view = c.canvas();
+        QList<ActionItem> noMarks;
+        return Redactor::redactSession(c, view ? view->items : noMarks);
+    };
 
     BridgeServer& bridge = BridgeServer::shared();
     h.bridgeStart = [&c, &bridge] {

@@ -29,6 +29,7 @@ struct SessionState {
     double scale = 1.0;
     double scaleY = 1.0;
     bool live = true;
+    bool redactionComplete = false;           // the last written session was redacted throughout
     bool captureThisSession = false;
     bool passSticky = false;
     // The session screen's frame in global logical points (Qt's coordinates: origin at the top left of the

@@ -1,8 +1,11 @@
 #include "app/ShotFile.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 #include <cerrno>
+#include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -25,31 +28,55 @@ int publishNoReplace(const QString& from, const QString& name)
         return 0;
     return ::rename(src.constData(), dst.constData()) == 0 ? 1 : -1;
 }
+
+// The image as a complete PNG in a hidden temporary file of the folder, closed and ready to be published
+// under its real name; none on any failure.
+std::unique_ptr<QTemporaryFile> writePart(const QImage& image, const QString& folder, const QString& stem,
+                                          PngOptions options)
+{
+    if (image.isNull() || !QDir(folder).exists())
+        return nullptr;
+    auto part = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral(".%1-XXXXXX.part").arg(stem)));
+    if (!part->open())
+        return nullptr;
+    // A temporary file is private; the screenshot is an ordinary file like the note next to it.
+    part->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                         QFileDevice::ReadOther);
+    if (!writePng(image, *part, options) || !part->flush())
+        return nullptr;
+    part->close();
+    return part;
+}
 } // namespace
 
 std::optional<QString> writeShotFile(const QImage& image, const QString& folder, const QString& stem,
                                      PngOptions options)
 {
-    if (image.isNull() || !QDir(folder).exists())
+    const std::unique_ptr<QTemporaryFile> part = writePart(image, folder, stem, options);
+    if (!part)
         return std::nullopt;
-    QTemporaryFile part(QDir(folder).filePath(QStringLiteral(".%1-XXXXXX.part").arg(stem)));
-    if (!part.open())
-        return std::nullopt;
-    // A temporary file is private; the screenshot is an ordinary file like the note next to it.
-    part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
-    if (!writePng(image, part, options) || !part.flush())
-        return std::nullopt;
-    part.close();
     const QDir dir(folder);
     for (int n = 1; n <= kMaxSuffix; ++n) {
         const QString name = dir.filePath(n == 1 ? stem + QStringLiteral(".png")
                                                  : QStringLiteral("%1-%2.png").arg(stem).arg(n));
-        const int r = publishNoReplace(part.fileName(), name);
+        const int r = publishNoReplace(part->fileName(), name);
         if (r == 1)
             return name;
         if (r < 0)
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+bool replaceShotFile(const QImage& image, const QString& path, PngOptions options)
+{
+    const QFileInfo target(path);
+    const std::unique_ptr<QTemporaryFile> part =
+        writePart(image, target.absolutePath(), target.completeBaseName(), options);
+    if (!part)
+        return false;
+    if (::rename(QFile::encodeName(part->fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    part->setAutoRemove(false);   // the file now lives under its real name
+    return true;
 }

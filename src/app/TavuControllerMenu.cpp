@@ -6,7 +6,6 @@
 #include "app/UpdateCheck.h"
 #include "app/UrlOpener.h"
 #include "canvas/AnnotationView.h"
-#include "core/Env.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
 #include "platform/Platform.h"
@@ -141,13 +140,7 @@ void TavuController::rebuildStatusBarMenu()
 
 bool TavuController::screenshotDefaultEnabled() const
 {
-    const std::optional<QString> forced = quillfenEnv(QStringLiteral("SCREENSHOT"));
-    if (forced == QLatin1String("1"))
-        return true;
-    if (forced == QLatin1String("0"))
-        return false;
-    const QJsonValue stored = readSettings().value(QStringLiteral("screenshot"));
-    return stored.isBool() && stored.toBool();
+    return settingSwitchOn(QStringLiteral("SCREENSHOT"), QStringLiteral("screenshot"));
 }
 
 void TavuController::toggleDefaultScreenshot()

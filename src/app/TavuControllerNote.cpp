@@ -16,10 +16,12 @@
 
 namespace {
 
-// Runs the main loop in 0.05 s slices until recognition is done or 1.2 s have passed.
-void waitForRecognition(const bool& done)
+// Runs the main loop in 0.05 s slices until recognition is done or the bound has passed. Redaction needs the
+// recognised texts to know what to hide, so it waits longer than the note alone would.
+void waitForRecognition(const bool& done, bool redacting)
 {
-    const QDateTime deadline = QDateTime::currentDateTimeUtc().addMSecs(done ? 0 : 1200);
+    const int boundMs = redacting ? 10000 : 1200;
+    const QDateTime deadline = QDateTime::currentDateTimeUtc().addMSecs(done ? 0 : boundMs);
     while (!done && QDateTime::currentDateTimeUtc() < deadline) {
         QEventLoop slice;
         QTimer::singleShot(50, &slice, &QEventLoop::quit);
@@ -45,7 +47,8 @@ void TavuController::writeSession(bool copy, bool forceAutofix, std::function<vo
             done();
         return;
     }
-    waitForRecognition(ocrDone);
+    const bool redact = hooks.redactEnabled();
+    waitForRecognition(ocrDone, redact);
     AnnotationView* view = overlay ? overlay->tavuView() : nullptr;
     if (!view) {   // the overlay cannot go while finishing; stay safe if it did
         if (done)
@@ -53,8 +56,7 @@ void TavuController::writeSession(bool copy, bool forceAutofix, std::function<vo
         return;
     }
 
-    if (hooks.redactEnabled())
-        hooks.redactSession();
+    redactionComplete = redact && hooks.redactSession();
 
     const QJsonObject note = buildJSON(view->items);
     const QString notesDir = QDir(outputRoot).filePath(QStringLiteral("notes"));
@@ -109,7 +111,7 @@ QJsonObject TavuController::buildJSON(const QList<ActionItem>& items) const
     ctx.hasShot = shotCG.has_value();
     ctx.live = live;
     ctx.project = hooks.syncProject();
-    ctx.redacted = hooks.redactEnabled();
+    ctx.redacted = redactionComplete;
     ctx.handoffRules = hooks.handoffRules();
     ctx.machine = prettyHostName();
     ctx.user = loginUserName();

@@ -1,4 +1,5 @@
 #include "core/Settings.h"
+#include "core/Env.h"
 #include "core/Home.h"
 #include "core/JsonFile.h"
 #include <QDir>
@@ -19,4 +20,15 @@ void updateSettings(const std::function<void(QJsonObject&)>& edit)
     QJsonObject obj = readSettings();
     edit(obj);
     writeJsonFileAtomic(settingsPath(), obj);
+}
+
+bool settingSwitchOn(const QString& envKey, const QString& settingsKey)
+{
+    const std::optional<QString> forced = quillfenEnv(envKey);
+    if (forced == QLatin1String("1"))
+        return true;
+    if (forced == QLatin1String("0"))
+        return false;
+    const QJsonValue stored = readSettings().value(settingsKey);
+    return stored.isBool() && stored.toBool();
 }

@@ -10,3 +10,8 @@ QJsonObject readSettings();
 // Read-modify-write: starts from an empty object when the file does not read as one, keeps every key the
 // edit leaves alone, writes pretty JSON with sorted keys atomically. Failures are ignored.
 void updateSettings(const std::function<void(QJsonObject&)>& edit);
+
+// An on/off switch of the program: the environment value QUILLFEN_<envKey> (through quillfenEnv) decides when
+// it is exactly "1" or "0"; otherwise the switch is on only when settings.json holds Boolean true under
+// settingsKey.
+bool settingSwitchOn(const QString& envKey, const QString& settingsKey);

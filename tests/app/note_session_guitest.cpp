@@ -29,7 +29,10 @@ protected:
         c.ocrDone = true;
         auto log = [this](const QString& what) { events << what; };
         c.hooks.redactEnabled = [this] { return redact; };
-        c.hooks.redactSession = [log] { log("redact"); };
+        c.hooks.redactSession = [log] {
+            log("redact");
+            return true;
+        };
         c.hooks.handoffRules = [] { return QStringLiteral("be careful"); };
         c.hooks.syncProject = [] { return QStringLiteral("team-a"); };
         c.hooks.autoModeOn = [this] { return autoMode; };
@@ -156,6 +159,7 @@ TEST_F(NoteSession, RedactsBeforeBuildingAndDropsTheScreenshot)
     c.hooks.redactSession = [this, view] {
         events << "redact";
         std::get<PinRecord>(view->items[0]).ocrNearby = "█";
+        return true;
     };
     c.shotCG = QImage(800, 600, QImage::Format_RGB32);
     c.shotURL = root + "/out/shots/tavu-20260101-000000.png";

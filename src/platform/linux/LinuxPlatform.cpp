@@ -10,6 +10,7 @@
 #include "platform/linux/LinuxScreenCapture.h"
 #include "platform/linux/LinuxStatusItem.h"
 #include "platform/linux/LinuxWindowList.h"
+#include "platform/linux/OpenCvFaceDetector.h"
 #include "platform/linux/TesseractRecognizer.h"
 
 void installLinuxPlatform()
@@ -26,4 +27,5 @@ void installLinuxPlatform()
     p.credentialStore = std::make_unique<LinuxCredentialStore>();
     p.statusItem = std::make_unique<LinuxStatusItem>();
     p.textRecognizer = std::make_unique<TesseractRecognizer>();
+    p.faceDetector = std::make_unique<OpenCvFaceDetector>();
 }
