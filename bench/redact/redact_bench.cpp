@@ -10,9 +10,19 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 #include <sched.h>
 
 namespace {
+constexpr int kRuns = 7;
+
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // The synthetic desktop with the four-face photo shown in a window, as a screen of the given size.
 QImage screenWithFaces(const QSize& size)
 {
@@ -58,17 +68,22 @@ int main(int argc, char** argv)
         for (const QRect& f : faces)
             boxes << QRectF(f);
         const double mosaicMs = medianMs([&] { (void)pixelate(screen, boxes); });
+        // CPU time beside wall time: on a busy machine the wall time also counts waiting for the cores
+        double cpuMs = 0;
         const double bothMs = medianMs([&] {
+            const double before = processCpuMs();
             QList<QRectF> all = textBoxes(size);
             for (const QRect& f : detector.detect(screen))
                 all << QRectF(f);
             (void)pixelate(screen, all);
-        });
+            cpuMs += processCpuMs() - before;
+        }, kRuns);
         std::printf("%dx%d %-30s %8.1f ms (%lld faces)\n", size.width(), size.height(), "face detection", detectMs,
                     (long long)faces.size());
         std::printf("%dx%d %-30s %8.1f ms (%lld boxes)\n", size.width(), size.height(), "mosaic", mosaicMs,
                     (long long)boxes.size());
-        std::printf("%dx%d %-30s %8.1f ms\n", size.width(), size.height(), "faces + mosaic together", bothMs);
+        std::printf("%dx%d %-30s %8.1f ms (CPU %.1f ms, both cores)\n", size.width(), size.height(),
+                    "faces + mosaic together", bothMs, cpuMs / kRuns);
     }
 
     // 400 recognised lines, one in ten holding an address or a number
