@@ -15,9 +15,10 @@ namespace {
 // Images are searched with their longer side at most this long. A face must then cover about 24 pixels of
 // the reduced image: about 48 screen pixels at 1080p.
 constexpr int kSearchSide = 960;
-// Detections that fewer neighbouring windows agree on are taken for texture, not faces. Each search size is
-// 1.2 times the one before: half the sizes of the usual 1.1, for the same faces on the fixtures we measured.
+// Detections that fewer neighbouring windows agree on are taken for texture, not faces.
 constexpr int kMinNeighbours = 5;
+// Each search size is 1.2 times the one before: half as many sizes as the usual 1.1, and the same faces found
+// on the photos we measured.
 constexpr double kScaleStep = 1.2;
 } // namespace
 

@@ -6,8 +6,8 @@
 #include <mutex>
 
 // Frontal faces with OpenCV's Haar cascade. The model loads once, on a thread of its own, when the detector
-// is made; the first detection waits for it. Screens are searched at reduced size (faces on a screen are
-// rarely smaller than an avatar), which keeps a 1080p search near a tenth of a second on two cores.
+// is made; the first detection waits for it. Large images are searched at reduced size: faces on a screen are
+// rarely smaller than an avatar, and the search time grows with the pixels searched.
 class OpenCvFaceDetector : public FaceDetector {
 public:
     explicit OpenCvFaceDetector(QString cascadeFile = defaultCascadeFile());
