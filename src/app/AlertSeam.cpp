@@ -15,6 +15,7 @@ int messageBox(const AlertSpec& spec)
 {
     QMessageBox box;
     box.setIcon(QMessageBox::Information);
+    box.setWindowTitle(QStringLiteral("Quillfen"));
     box.setTextFormat(Qt::PlainText);
     box.setText(spec.message);
     box.setInformativeText(spec.informative);

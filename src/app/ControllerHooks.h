@@ -44,6 +44,9 @@ struct ControllerHooks {
     std::function<void(const QJsonObject& json, const QString& noteFile, const QByteArray& data)> startAutoFixAfterSend =
         [](const QJsonObject&, const QString&, const QByteArray&) {};
 
+    // The one way to tell the user something outside a window (a desktop notification).
+    std::function<void(const QString& title, const QString& body)> notifyUser = [](const QString&, const QString&) {};
+
     // Status menu rows whose actions live with the agent and team parts
     std::function<void()> checkScope = [] {};
     std::function<void()> recaptureLast = [] {};

@@ -61,6 +61,7 @@ void wireController(TavuController& c)
         QList<ActionItem> noMarks;
         return Redactor::redactSession(c, view ? view->items : noMarks);
     };
+    h.notifyUser = notifyUser;
 
     BridgeServer& bridge = BridgeServer::shared();
     h.bridgeStart = [&c, &bridge] {

@@ -39,9 +39,7 @@ std::unique_ptr<QTemporaryFile> writePart(const QImage& image, const QString& fo
     auto part = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral(".%1-XXXXXX.part").arg(stem)));
     if (!part->open())
         return nullptr;
-    // A temporary file is private; the screenshot is an ordinary file like the note next to it.
-    part->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                         QFileDevice::ReadOther);
+    // The temporary file is already private (0600), and so stays the screenshot: it holds what was on the screen.
     if (!writePng(image, *part, options) || !part->flush())
         return nullptr;
     part->close();

@@ -1,5 +1,7 @@
 #include "app/StepFiles.h"
 #include "core/JsonFile.h"
+#include "core/PrivateFolder.h"
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -65,17 +67,19 @@ void writeStepFiles(const QList<QPoint>& marks, const std::optional<QImage>& sho
     if (marks.isEmpty())
         return;
     const QDir dir(notesDir);
-    QDir().mkpath(notesDir);
+    makePrivateFolder(notesDir);
     if (shot && !shot->isNull()) {
         for (int i = 0; i < marks.size(); ++i) {
             const QRect crop = stepCropRect(marks[i], shot->size());
             if (crop.isEmpty())
                 continue;
-            shot->copy(crop).save(dir.filePath(stepImageName(i + 1)), "PNG");
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (shot->copy(crop).save(&buffer, "PNG"))
+                writeFileAtomic(dir.filePath(stepImageName(i + 1)), png, true);
         }
     }
-    writeFileAtomic(dir.filePath(QStringLiteral("sop.md")), sopMarkdown(marks));
-    QFile repro(dir.filePath(QStringLiteral("repro.json")));
-    if (repro.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        repro.write(reproJson(marks));
+    writeFileAtomic(dir.filePath(QStringLiteral("sop.md")), sopMarkdown(marks), true);
+    writeFileAtomic(dir.filePath(QStringLiteral("repro.json")), reproJson(marks), true);
 }

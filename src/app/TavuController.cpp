@@ -4,6 +4,7 @@
 #include "core/Env.h"
 #include "core/Home.h"
 #include "core/Log.h"
+#include "core/PrivateFolder.h"
 #include "platform/Platform.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -50,8 +51,8 @@ TavuController::TavuController(QStringList args, QObject* parent) : QObject(pare
 {
     exitProcess = [](int status) { QCoreApplication::exit(status); };
     outputRoot = chooseOutputRoot();
-    QDir().mkpath(outputRoot + QStringLiteral("/notes"));
-    QDir().mkpath(outputRoot + QStringLiteral("/shots"));
+    makePrivateFolder(outputRoot + QStringLiteral("/notes"));
+    makePrivateFolder(outputRoot + QStringLiteral("/shots"));
 }
 
 TavuController::~TavuController()

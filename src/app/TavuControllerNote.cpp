@@ -6,7 +6,9 @@
 #include "canvas/AnnotationView.h"
 #include "canvas/AnnotationWindow.h"
 #include "core/JsonFile.h"
+#include "core/Localization.h"
 #include "core/Log.h"
+#include "core/PrivateFolder.h"
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
@@ -27,15 +29,6 @@ void waitForRecognition(const bool& done, bool redacting)
         QTimer::singleShot(50, &slice, &QEventLoop::quit);
         slice.exec();
     }
-}
-
-// A plain write; false when the file could not be written whole.
-bool writeNoteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(bytes) == bytes.size() && f.flush();
 }
 
 } // namespace
@@ -63,13 +56,29 @@ void TavuController::writeSession(bool copy, bool forceAutofix, std::function<vo
     writeSteps(view, notesDir);
 
     const QByteArray bytes = prettyJson(note);
-    QDir().mkpath(notesDir);
+    makePrivateFolder(notesDir);
     // A second session within the same second gets a name of its own instead of replacing the first note.
     const QString noteFile = QDir(notesDir).filePath(freeFileName(notesDir, QStringLiteral("tavu-") + stamp(),
                                                                   QStringLiteral(".json")));
-    lastNoteWriteFailed = !writeNoteFile(noteFile, bytes);
-    if (lastNoteWriteFailed)
-        quillfenLog(QStringLiteral("quillfen: could not write the session note ") + noteFile);
+    QString whyNot;
+    lastNoteWriteFailed = !writeFileAtomic(noteFile, bytes, true, &whyNot);
+    if (lastNoteWriteFailed) {
+        // Nothing is handed off that points at a file that is not there: the prompt still carries the
+        // note's bytes, but no agent run starts and no baseline is recorded.
+        quillfenLog(QStringLiteral("quillfen: could not write the session note ") + logSafe(noteFile) +
+                    QStringLiteral(": ") + logSafe(whyNot));
+        if (copy)
+            hooks.copyPrompt(bytes);
+        hooks.notifyUser(quillfenText(QStringLiteral("note.unsaved")),
+                         whyNot + u'\n' + noteFile +
+                             (copy ? u'\n' + quillfenText(QStringLiteral("note.unsaved.copied")) : QString()));
+        dropOverlay();
+        shotCG.reset();
+        if (done)
+            done();
+        return;
+    }
+    quillfenLog(QStringLiteral("quillfen: session note written to ") + logSafe(noteFile));
 
     hooks.recordHandoffBaseline();
 

@@ -3,6 +3,7 @@
 #include "canvas/AnnotationWindow.h"
 #include "core/Home.h"
 #include "core/JsonFile.h"
+#include "core/Log.h"
 #include "core/Rounding.h"
 #include "platform/Platform.h"
 #include <QApplication>
@@ -13,7 +14,7 @@
 #include <algorithm>
 
 namespace {
-const QString kLiveHint = QStringLiteral("实时:滚轮穿透 · 按住⌥操作下层 · ⌥⌘P锁定");
+const QString kLiveHint = QStringLiteral("实时:滚轮穿透 · 按住Alt操作下层 · Alt+Super+P锁定");
 
 struct Bounds {
     int x, y, w, h;
@@ -243,20 +244,24 @@ void TavuController::finish(bool copyToPasteboard, bool forceAutofix, std::funct
             done();
     };
 
+    // The screen the session ran on may be gone (unplugged, resolution changed): another screen's picture
+    // would not show what the marks point at, so the note goes without one.
+    std::optional<quint32> displayId;
     if (!shotCG && captureThisSession) {
-        hooks.bridgeDrain(0.4);
-        quint32 displayId = 0;
         if (Displays* displays = Platform::instance().displays.get()) {
             const QList<DisplayInfo> screens = displays->screens();
             auto it = std::find_if(screens.begin(), screens.end(),
                                    [this](const DisplayInfo& d) { return d.frame == targetFrame; });
             if (it != screens.end())
                 displayId = it->id;
-            else if (!screens.isEmpty())
-                displayId = screens.first().id;
         }
+        if (!displayId)
+            quillfenLog(QStringLiteral("quillfen: the session's screen is gone; the note is written without a screenshot"));
+    }
+    if (!shotCG && captureThisSession && displayId) {
+        hooks.bridgeDrain(0.4);
         const double pxScale = scale != 0 ? scale : 2.0;
-        captureDisplay(displayId, targetFrame, pxScale,
+        captureDisplay(*displayId, targetFrame, pxScale,
                        [self, copyToPasteboard, forceAutofix, written](std::optional<QImage> image) {
                            if (!self) {
                                written();

@@ -68,7 +68,10 @@ UpdateVerdict updateVerdict(const UpdateReply& reply, const QString& running)
     if (!doc.isObject() || !version.isString() || version.toString().isEmpty())
         return {{failTitle, u'v' + running, ok}, false};
 
-    const QString remote = version.toString();
+    // A server may answer "v1.2" or "1.2"; either shows as "v1.2".
+    QString remote = version.toString();
+    if (remote.startsWith(u'v') || remote.startsWith(u'V'))
+        remote.remove(0, 1);
     if (!isNewerVersion(remote, running))
         return {{quillfenText(QStringLiteral("dlg.update.latest")),
                  u'v' + running + QStringLiteral(" (latest: v") + remote + u')', ok},

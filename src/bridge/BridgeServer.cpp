@@ -77,7 +77,7 @@ BridgeServer::~BridgeServer()
 void BridgeServer::log(const QString& line) const
 {
     if (options_.log)
-        options_.log(line);
+        options_.log(logSafe(line));
     else
         quillfenLog(line);
 }

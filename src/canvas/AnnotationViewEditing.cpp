@@ -82,21 +82,23 @@ void AnnotationView::mouseReleaseEvent(QMouseEvent* event)
 
 void AnnotationView::wheelEvent(QWheelEvent* event)
 {
-    if (forwardingScroll) {
-        event->accept();
-        return;
-    }
     OverlayWindowing* ow = overlayWindowing();
     if (!controller || !ow || event->angleDelta().isNull()) {
         QWidget::wheelEvent(event);
         return;
     }
-    forwardingScroll = true;
+    // Every step goes below, also those that reach us while the window is still open: the platform adds them
+    // up into whole wheel clicks, so a touchpad's small steps are neither dropped nor rounded up.
     QWidget* overlay = window();
-    ow->setClickThrough(overlay, true);
+    if (!forwardingScroll)
+        ow->setClickThrough(overlay, true);
+    forwardingScroll = true;
     ow->postScroll(overlay, event->globalPosition(), event->angleDelta());
     event->accept();
-    QTimer::singleShot(kScrollForwardMs, this, [this] {
+    const int generation = ++scrollForwardGeneration;
+    QTimer::singleShot(kScrollForwardMs, this, [this, generation] {
+        if (generation != scrollForwardGeneration)
+            return;
         forwardingScroll = false;
         OverlayWindowing* windowing = overlayWindowing();
         if (!windowing)

@@ -7,6 +7,7 @@
 #include "canvas/ToolbarIcons.h"
 #include "canvas/ToolbarLayout.h"
 #include "core/Localization.h"
+#include "core/PlainText.h"
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
@@ -325,7 +326,8 @@ void AnnotationView::refreshLocalizedUI()
     setTooltipText(doneBtn, QStringLiteral("done"));
     if (runCliBtn) {
         const QString engine = controller ? controller->agentEngineName() : QStringLiteral("claude");
-        runCliBtn->setToolTip(quillfenText(QStringLiteral("run_cli")) + QStringLiteral(" (") + engine + QStringLiteral(")"));
+        runCliBtn->setToolTip(
+            plainToolTip(quillfenText(QStringLiteral("run_cli")) + QStringLiteral(" (") + engine + QStringLiteral(")")));
     }
     updateHintPill();
 }

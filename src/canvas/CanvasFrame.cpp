@@ -1,4 +1,5 @@
 #include "canvas/CanvasFrame.h"
+#include "canvas/ToolbarLayout.h"
 #include "canvas/CanvasFonts.h"
 #include "canvas/CanvasModel.h"
 #include "canvas/ColorNamed.h"
@@ -203,7 +204,7 @@ CanvasFrame buildFrame(const CanvasModel& model, const QRectF& dirtyRect, const 
         const QSizeF t = textSize(pillFont(), *model.flashText);
         DrawStep s;
         s.kind = Kind::MessagePill;
-        s.rect = QRectF(W / 2 - t.width() / 2 - 8, 74, t.width() + 16, t.height() + 8);
+        s.rect = messagePillFrame(t, W);
         s.text = *model.flashText;
         steps.append(s);
     }

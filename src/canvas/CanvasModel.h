@@ -42,6 +42,7 @@ public:
     std::optional<QString> resizeHandle;           // "start", "end", "nw", "ne", "sw", "se"
     std::optional<QPointF> textAnchor;
     bool forwardingScroll = false;
+    int scrollForwardGeneration = 0;               // the latest forwarded wheel event ends the window
     bool noteEditLive = false;                     // the open note editor has settled
     bool stepMode = false;
     QList<QPoint> stepMarks;                       // pixel positions of pins placed in step mode

@@ -108,6 +108,13 @@ QRectF hintPillFrame(double textWidth, double canvasWidth)
     return QRectF(std::max(12.0, canvasWidth / 2 - w / 2), 72, w, 24);
 }
 
+QRectF messagePillFrame(QSizeF textSize, double canvasWidth)
+{
+    const QRectF hint = hintPillFrame(0, canvasWidth);
+    const double w = textSize.width() + 16;
+    return QRectF(canvasWidth / 2 - w / 2, hint.y() + hint.height() + 8, w, textSize.height() + 8);
+}
+
 QString toolTooltipKey(int mode)
 {
     return mode >= 0 && mode < kToolCount ? QString::fromLatin1(kTools[mode].tooltip) : QString();

@@ -28,6 +28,8 @@ QRectF toolbarFrame(double canvasWidth);
 // The hint pill for a text of textWidth: at least 220 wide (text + 28), at most the canvas less 24, centred
 // but never left of x 12, 72 above the bottom.
 QRectF hintPillFrame(double textWidth, double canvasWidth);
+// A transient message: centred, 8 above the hint pill so that it never covers the pill or the bar.
+QRectF messagePillFrame(QSizeF textSize, double canvasWidth);
 
 // Keys of the catalogue.
 QString toolTooltipKey(int mode);    // empty for a mode outside 0 to 5

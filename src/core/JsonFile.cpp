@@ -21,18 +21,26 @@ QByteArray prettyJson(const QJsonObject& obj)
     return QJsonDocument(obj).toJson(QJsonDocument::Indented);
 }
 
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, bool privateFile)
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, bool privateFile, QString* error)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    const auto fail = [&] {
+        if (error)
+            *error = f.errorString();
         return false;
+    };
+    if (!f.open(QIODevice::WriteOnly))
+        return fail();
     if (privateFile)
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (f.write(bytes) != bytes.size()) {
+        const bool r = fail();
         f.cancelWriting();
-        return false;
+        return r;
     }
-    return f.commit();
+    if (!f.commit())
+        return fail();
+    return true;
 }
 
 bool writeJsonFileAtomic(const QString& path, const QJsonObject& obj, bool privateFile)

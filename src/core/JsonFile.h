@@ -10,4 +10,5 @@ std::optional<QJsonObject> readJsonObjectFile(const QString& path);
 QByteArray prettyJson(const QJsonObject& obj);
 // Written to a temporary file that then replaces the target. False on any failure.
 bool writeJsonFileAtomic(const QString& path, const QJsonObject& obj, bool privateFile = false);
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, bool privateFile = false);
+// error, when given, receives why a write failed.
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, bool privateFile = false, QString* error = nullptr);

@@ -5,7 +5,8 @@
 
 void quillfenLog(const QString& line)
 {
-    const QByteArray bytes = line.toUtf8();
+    // A log line is one line: whatever control character it holds came from outside.
+    const QByteArray bytes = logSafe(line).toUtf8();
     std::fprintf(stderr, "%s\n", bytes.constData());
     std::fflush(stderr);
     syslog(LOG_INFO, "%s", bytes.constData());
@@ -21,7 +22,6 @@ QString logSafe(const QString& value)
         case '\n': out += QLatin1String("\\n"); continue;
         case '\r': out += QLatin1String("\\r"); continue;
         case '\t': out += QLatin1String("\\t"); continue;
-        case '\\': out += QLatin1String("\\\\"); continue;
         default: break;
         }
         if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0))

@@ -66,7 +66,7 @@ TEST(ShotFile, WritesCompleteFileWithoutLeftovers)
     EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), sampleShot());
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(*path).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);   // it holds what was on the screen
 }
 
 TEST(ShotFile, SameSecondGetsNumberedNameAndKeepsEarlierFiles)

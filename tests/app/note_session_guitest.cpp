@@ -45,6 +45,10 @@ protected:
             autofixFile = file;
             log("autofix");
         };
+        c.hooks.notifyUser = [this, log](const QString& title, const QString& body) {
+            notified << title + " | " + body;
+            log("notify");
+        };
         c.hooks.publishToTeam = [this, log](const QJsonObject&, const QByteArray& bytes, const QString& file,
                                             const std::optional<QString>& shot) {
             publishedBytes = bytes;
@@ -60,6 +64,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    QStringList notified;
     bool overlayStillOpen() const { return c.overlay != nullptr; }
 
     AnnotationView* open()
@@ -204,20 +209,60 @@ TEST_F(NoteSession, SessionsInOneSecondKeepEveryNote)
     EXPECT_EQ(xs, (QList<int>{0, 1, 2}));
 }
 
-TEST_F(NoteSession, UnwritableNoteIsFlaggedAndTheHandOffStillRuns)
+TEST_F(NoteSession, UnwritableNoteIsCopiedButNeitherRunNorRecordedAndTheUserIsTold)
 {
-    writeTestFile(root + "/out", "a file where the output folder should be");
-    open();
-    write(true, false);
-    EXPECT_TRUE(c.lastNoteWriteFailed);
-    EXPECT_EQ(events, (QStringList{"baseline", "prompt (overlay open)", "publish", "done"}));
-    EXPECT_FALSE(promptBytes.isEmpty());
+    struct Case {
+        const char* what;
+        bool copy, autoMode;
+        QStringList events;
+    };
+    const Case cases[] = {
+        {"manual mode: the prompt carries the note's bytes", true, false, {"prompt (overlay open)", "notify", "done"}},
+        {"automatic mode: no run on a note that is not there", true, true, {"prompt (overlay open)", "notify", "done"}},
+        {"scripted session: only the notification", false, true, {"notify", "done"}},
+    };
+    for (const Case& k : cases) {
+        SetUp();
+        events.clear();
+        notified.clear();
+        promptBytes.clear();
+        autoMode = k.autoMode;
+        writeTestFile(root + "/out", "a file where the output folder should be");
+        open()->items << PinRecord(1, 10, 10, "x");
+        write(k.copy, false);
+        EXPECT_TRUE(c.lastNoteWriteFailed) << k.what;
+        EXPECT_EQ(events, k.events) << k.what;
+        EXPECT_EQ(c.overlay, nullptr) << k.what;
+        EXPECT_EQ(promptBytes.isEmpty(), !k.copy) << k.what;
+        if (k.copy) {
+            EXPECT_EQ(QJsonDocument::fromJson(promptBytes).object()["pins"].toArray().size(), 1) << k.what;
+        }
+        ASSERT_EQ(notified.size(), 1) << k.what;
+        EXPECT_TRUE(notified[0].contains("could not be saved")) << notified[0].toStdString();
+        EXPECT_TRUE(notified[0].contains(root + "/out/notes/tavu-")) << notified[0].toStdString();
+    }
 
     QFile::remove(root + "/out");
     open();
     write(false, false);
     EXPECT_FALSE(c.lastNoteWriteFailed);
     EXPECT_EQ(notes().size(), 1);
+}
+
+TEST_F(NoteSession, NotesAndTheirFoldersArePrivate)
+{
+    AnnotationView* view = open();
+    view->stepMarks = {QPoint(100, 50)};
+    c.shotCG = QImage(800, 600, QImage::Format_RGB32);
+    write(false, false);
+    const QString dir = root + "/out/notes/";
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    EXPECT_EQ(QFileInfo(dir).permissions() & 0x0077, QFileDevice::Permissions()) << "folder";
+    for (const QString& name : QDir(dir).entryList(QDir::Files)) {
+        const auto perms = QFileInfo(dir + name).permissions();
+        EXPECT_EQ(perms & 0x0077, QFileDevice::Permissions()) << name.toStdString();
+        EXPECT_EQ(perms & owner, owner) << name.toStdString();
+    }
 }
 
 TEST_F(NoteSession, RecognitionWaitEndsAtTheDeadline)

@@ -202,7 +202,7 @@ TEST_F(SessionTest, OverlayOpensWithCanvasBannerAndHint)
     EXPECT_GE(platform.overlay->focused, 1);
     EXPECT_FALSE(platform.overlay->clickThrough(controller.overlay));
     EXPECT_EQ(view->noticeBanner, QStringLiteral("A · B"));
-    EXPECT_EQ(view->flashText, QStringLiteral("实时:滚轮穿透 · 按住⌥操作下层 · ⌥⌘P锁定"));
+    EXPECT_EQ(view->flashText, QStringLiteral("实时:滚轮穿透 · 按住Alt操作下层 · Alt+Super+P锁定"));
     EXPECT_TRUE(view->items.isEmpty());
     EXPECT_EQ(view->nextId, 1);
     EXPECT_TRUE(controller.ocrDone);
@@ -407,16 +407,22 @@ TEST_F(SessionTest, FinishCapturesTheSessionScreenOrTheMainOne)
     EXPECT_EQ(controller.captures[0].wanted, kSecondary);
     EXPECT_EQ(controller.captures[0].pxScale, 1.0);
 
-    // The screen went away meanwhile: the main screen; a scale of 0 counts as 2.
+    // A scale of 0 counts as 2.
     controller.begin();
     controller.captureThisSession = true;
     controller.scale = 0;
-    platform.displays->list.removeLast();
     controller.finish(false, false, nullptr);
     ASSERT_EQ(controller.captures.size(), 2);
-    EXPECT_EQ(controller.captures[1].displayId, 1u);
-    EXPECT_EQ(controller.captures[1].wanted, kSecondary);
+    EXPECT_EQ(controller.captures[1].displayId, 7u);
     EXPECT_EQ(controller.captures[1].pxScale, 2.0);
+
+    // The screen went away meanwhile: another screen's picture would not match the marks, so none is taken.
+    controller.begin();
+    controller.captureThisSession = true;
+    platform.displays->list.removeLast();
+    controller.finish(false, false, nullptr);
+    EXPECT_EQ(controller.captures.size(), 2);
+    EXPECT_FALSE(controller.shotCG.has_value());
 }
 
 TEST_F(SessionTest, FinishCommitsTheOpenNoteAndStopsPassThrough)

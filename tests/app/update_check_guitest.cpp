@@ -67,8 +67,8 @@ TEST_F(UpdateCheckTest, NewerWithChecksumOpensTheDownloadPageOnTheFirstButton)
     server.answer(200, "{\"version\":\"v99.0.0\",\"files\":{\"linux\":{\"sha256\":"
                        "\"aaaabbbbccccddddeeeeffff0000111122223333444455556666777788889999\"}}}");
     const AlertSpec a = check();
-    EXPECT_EQ(a, (AlertSpec{"A new version is available vv99.0.0",
-                            "v" + running + " → vv99.0.0\nSHA-256: aaaabbbbccccdddd…", {"Download", "Later"}}));
+    EXPECT_EQ(a, (AlertSpec{"A new version is available v99.0.0",
+                            "v" + running + " → v99.0.0\nSHA-256: aaaabbbbccccdddd…", {"Download", "Later"}}));
     EXPECT_EQ(opened, QList<QUrl>{download});
 }
 
@@ -94,7 +94,7 @@ TEST_F(UpdateCheckTest, SameVersionIsLatestWhateverTheStatus)
     // The status line is not looked at: a document that reads is an answer.
     server.answer(404, "{\"version\":\"v" + running.toUtf8() + "\"}");
     const AlertSpec a = check();
-    EXPECT_EQ(a, (AlertSpec{"You are up to date", "v" + running + " (latest: vv" + running + ")", ok}));
+    EXPECT_EQ(a, (AlertSpec{"You are up to date", "v" + running + " (latest: v" + running + ")", ok}));
     EXPECT_TRUE(opened.isEmpty());
 }
 

@@ -53,7 +53,7 @@ TEST_F(UpdateVerdictTest, SameOrOlderVersionIsLatest)
     struct Case { const char* remote; const char* info; };
     const Case cases[] = {
         {"1.2.0", "v1.2.0 (latest: v1.2.0)"},
-        {"v1.2.0", "v1.2.0 (latest: vv1.2.0)"},   // shown as it came
+        {"v1.2.0", "v1.2.0 (latest: v1.2.0)"},   // one "v", also when the server writes it
         {"1.2", "v1.2.0 (latest: v1.2)"},
         {"1.1.9", "v1.2.0 (latest: v1.1.9)"},
         {"   ", "v1.2.0 (latest: v   )"},
@@ -83,7 +83,7 @@ TEST_F(UpdateVerdictTest, NewerVersionOffersTheDownloadWithTheChecksum)
     };
     for (const Case& c : cases) {
         const UpdateVerdict v = verdictFor("{\"version\":\"v1.3.0-beta\"" + c.files + "}");
-        EXPECT_EQ(v.alert, (AlertSpec{"A new version is available vv1.3.0-beta", "v1.2.0 → vv1.3.0-beta" + c.shaLine,
+        EXPECT_EQ(v.alert, (AlertSpec{"A new version is available v1.3.0-beta", "v1.2.0 → v1.3.0-beta" + c.shaLine,
                                       {"Download", "Later"}}))
             << c.files.constData();
         EXPECT_TRUE(v.offersDownload);

@@ -4,6 +4,8 @@
 #include "canvas/DragBar.h"
 #include "fakes/FakePlatform.h"
 #include "FakeCanvasHost.h"
+#include "canvas/ToolbarLayout.h"
+#include "support/TestEnv.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
@@ -215,7 +217,7 @@ TEST_F(EditGuiTest, HoverFollowsThePointerWithoutButtons)
     EXPECT_TRUE(view.items.isEmpty());
 }
 
-TEST_F(EditGuiTest, ScrollIsPassedBelowAndRepeatsWithinTheWindowAreDropped)
+TEST_F(EditGuiTest, ScrollIsPassedBelowAndStepsWithinTheWindowAreNotDropped)
 {
     auto wheel = [&](QPoint at, QPoint delta) {
         QWheelEvent e(QPointF(at), view.mapToGlobal(QPointF(at)), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
@@ -227,10 +229,12 @@ TEST_F(EditGuiTest, ScrollIsPassedBelowAndRepeatsWithinTheWindowAreDropped)
     EXPECT_TRUE(wheel(QPoint(300, 200), QPoint(0, -120)));
     EXPECT_TRUE(view.forwardingScroll);
     EXPECT_TRUE(platform.overlay->clickThrough(overlay));
-    wheel(QPoint(300, 200), QPoint(0, -120));   // within the window: dropped
-    ASSERT_EQ(platform.overlay->scrolls.size(), 1);
+    wheel(QPoint(300, 200), QPoint(0, -15));   // within the window: passed on too
+    ASSERT_EQ(platform.overlay->scrolls.size(), 2);
     EXPECT_EQ(platform.overlay->scrolls[0].at, view.mapToGlobal(QPointF(300, 200)));
     EXPECT_EQ(platform.overlay->scrolls[0].delta, QPoint(0, -120));
+    EXPECT_EQ(platform.overlay->scrolls[1].delta, QPoint(0, -15));
+    EXPECT_TRUE(platform.overlay->clickThrough(overlay));
     QTRY_VERIFY_WITH_TIMEOUT(!view.forwardingScroll, 5000);
     EXPECT_FALSE(platform.overlay->clickThrough(overlay));
 
@@ -239,12 +243,12 @@ TEST_F(EditGuiTest, ScrollIsPassedBelowAndRepeatsWithinTheWindowAreDropped)
     wheel(QPoint(300, 200), QPoint(120, 0));
     QTRY_VERIFY_WITH_TIMEOUT(!view.forwardingScroll, 5000);
     EXPECT_TRUE(platform.overlay->clickThrough(overlay));
-    EXPECT_EQ(platform.overlay->scrolls.size(), 2);
+    EXPECT_EQ(platform.overlay->scrolls.size(), 3);
 
     // without a controller the canvas keeps its wheel
     view.controller = nullptr;
     wheel(QPoint(300, 200), QPoint(0, -120));
-    EXPECT_EQ(platform.overlay->scrolls.size(), 2);
+    EXPECT_EQ(platform.overlay->scrolls.size(), 3);
     EXPECT_FALSE(view.forwardingScroll);
 }
 
@@ -257,4 +261,36 @@ TEST_F(EditGuiTest, ToolbarPressesMakeNoMarks)
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(view.drawMode, 2);
     EXPECT_TRUE(view.items.isEmpty());
+}
+
+// Each mode's hint says what a click and a drag on an empty canvas do there, in every language.
+TEST_F(EditGuiTest, HintsTellWhatAClickAndADragDo)
+{
+    struct Mode {
+        int mode;
+        bool clickPlacesPin, dragDraws;
+    };
+    const Mode modes[] = {{0, false, false}, {1, true, true}, {2, true, true}, {3, true, true}, {4, true, true}};
+    const struct {
+        const char* lang;
+        const char* pin;
+        const char* draw;
+    } words[] = {{"en", "place a pin", "drag to draw"}, {"vi", "đặt ghim", "kéo để vẽ"}, {"zh", "放置标记", "拖动画"}};
+    for (const Mode& m : modes) {
+        view.items.clear();
+        view.nextId = 1;
+        view.drawMode = m.mode;
+        click(QPoint(200, 100));
+        EXPECT_EQ(!view.items.isEmpty(), m.clickPlacesPin) << "mode " << m.mode;
+        view.items.clear();
+        drag(QPoint(200, 100), QPoint(400, 300));
+        EXPECT_EQ(!view.items.isEmpty(), m.dragDraws) << "mode " << m.mode;
+        for (const auto& w : words) {
+            ScopedEnv env;
+            env.set("QUILLFEN_LANG", QString::fromLatin1(w.lang));
+            const QString hint = modeHint(m.mode);
+            EXPECT_EQ(hint.contains(QString::fromUtf8(w.pin)), m.clickPlacesPin) << w.lang << " " << m.mode;
+            EXPECT_EQ(hint.contains(QString::fromUtf8(w.draw)), m.dragDraws) << w.lang << " " << m.mode;
+        }
+    }
 }

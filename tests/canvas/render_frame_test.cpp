@@ -252,7 +252,7 @@ TEST(RenderFrame, CrosshairPillAndBanner)
     c.flashUntil = kNow.addMSecs(10);
     const DrawStep pill = c.frame().steps.value(0);
     EXPECT_EQ(pill.kind, Kind::MessagePill);
-    EXPECT_EQ(pill.rect.y(), 74);
+    EXPECT_EQ(pill.rect.y(), 104);   // above the hint pill
     EXPECT_DOUBLE_EQ(pill.rect.center().x(), 400);
     c.flashText.reset();
 

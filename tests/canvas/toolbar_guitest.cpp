@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,6 +30,16 @@ protected:
     {
         ASSERT_NE(b, nullptr);
         QTest::mouseClick(b, Qt::LeftButton);
+    }
+    // What a tooltip shows, as Qt renders it.
+    static QString shownTip(const QAbstractButton* b)
+    {
+        const QString tip = b->toolTip();
+        if (!Qt::mightBeRichText(tip))
+            return tip;
+        QTextDocument doc;
+        doc.setHtml(tip);
+        return doc.toPlainText();
     }
     QList<QAbstractButton*> toolButtons() const
     {
@@ -165,7 +176,7 @@ TEST_F(ToolbarGuiTest, TooltipsFollowTheLanguageAndTheEngine)
     EXPECT_EQ(view.colorBtns[2].second->toolTip(), quillfenText(QStringLiteral("color.cyan")));
     EXPECT_EQ(view.widthBtns[0].second->toolTip(), quillfenText(QStringLiteral("width.thin")));
     EXPECT_EQ(view.cancelBtn->toolTip(), quillfenText(QStringLiteral("discard")));
-    EXPECT_EQ(view.runCliBtn->toolTip(), quillfenText(QStringLiteral("run_cli")) + QStringLiteral(" (claude)"));
+    EXPECT_EQ(shownTip(view.runCliBtn), quillfenText(QStringLiteral("run_cli")) + QStringLiteral(" (claude)"));
     const QString englishSelect = view.modeSelectBtn->toolTip();
 
     env.set("QUILLFEN_LANG", QStringLiteral("vi"));
@@ -175,11 +186,18 @@ TEST_F(ToolbarGuiTest, TooltipsFollowTheLanguageAndTheEngine)
     EXPECT_NE(view.modeSelectBtn->toolTip(), englishSelect);
     EXPECT_EQ(view.modeSelectBtn->toolTip(), quillfenText(QStringLiteral("select")));
     EXPECT_EQ(view.modeHintLabel->text(), quillfenText(QStringLiteral("hint.arrow")));
-    EXPECT_EQ(view.runCliBtn->toolTip(), quillfenText(QStringLiteral("run_cli")) + QStringLiteral(" (codex)"));
+    EXPECT_EQ(shownTip(view.runCliBtn), quillfenText(QStringLiteral("run_cli")) + QStringLiteral(" (codex)"));
     EXPECT_EQ(view.shotToggleBtn->toolTip(), quillfenText(QStringLiteral("shot.on")));
 
     view.controller = nullptr;
     view.refreshLocalizedUI();
-    EXPECT_EQ(view.runCliBtn->toolTip(), quillfenText(QStringLiteral("run_cli")) + QStringLiteral(" (claude)"));
+    EXPECT_EQ(shownTip(view.runCliBtn), quillfenText(QStringLiteral("run_cli")) + QStringLiteral(" (claude)"));
     EXPECT_EQ(view.shotToggleBtn->toolTip(), quillfenText(QStringLiteral("shot.off")));
+}
+
+TEST_F(ToolbarGuiTest, EngineNameFromSettingsShowsAsPlainText)
+{
+    host.engine = QStringLiteral("<b>x</b> & <img src=y>");
+    view.refreshLocalizedUI();
+    EXPECT_EQ(shownTip(view.runCliBtn), quillfenText(QStringLiteral("run_cli")) + QStringLiteral(" (<b>x</b> & <img src=y>)"));
 }

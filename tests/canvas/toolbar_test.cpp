@@ -60,6 +60,19 @@ TEST(ToolbarLayout, HintPillWidthAndPlace)
         EXPECT_EQ(hintPillFrame(c.textWidth, c.canvasWidth), c.expected) << c.name;
 }
 
+TEST(ToolbarLayout, MessagePillNeverCoversTheHintPillOrTheBar)
+{
+    const QList<std::pair<QSizeF, double>> cases = {
+        {{120, 16}, 1440}, {{700, 16}, 1440}, {{400, 30}, 700}, {{60, 16}, 200}};
+    for (const auto& [text, width] : cases) {
+        const QRectF msg = messagePillFrame(text, width);
+        EXPECT_FALSE(msg.intersects(hintPillFrame(text.width(), width))) << text.width() << " " << width;
+        EXPECT_FALSE(msg.intersects(toolbarFrame(width))) << text.width() << " " << width;
+        EXPECT_DOUBLE_EQ(msg.center().x(), width / 2);
+        EXPECT_EQ(msg.size(), text + QSizeF(16, 8));
+    }
+}
+
 TEST(ToolbarLayout, TagsMapOnlyTheToolbarsOwnButtons)
 {
     EXPECT_EQ(colorForTag(1), QStringLiteral("red"));

@@ -148,21 +148,15 @@ void LinuxOverlayWindowing::sendNext()
         return;
     }
 
-    const auto clicks = [](int delta) { return std::max(1, int(std::lround(std::abs(delta) / 120.0))); };
-    if (s.delta.y() != 0) {
-        const quint8 button = s.delta.y() > 0 ? 4 : 5;   // up, down
-        for (int i = 0, n = clicks(s.delta.y()); i < n; ++i) {
+    const auto press = [&](quint8 button, int n) {
+        for (int i = 0; i < n; ++i) {
             xcb_test_fake_input(c, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, r, 0, 0, 0);
             xcb_test_fake_input(c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, r, 0, 0, 0);
         }
-    }
-    if (s.delta.x() != 0) {
-        const quint8 button = s.delta.x() > 0 ? 6 : 7;   // left, right
-        for (int i = 0, n = clicks(s.delta.x()); i < n; ++i) {
-            xcb_test_fake_input(c, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, r, 0, 0, 0);
-            xcb_test_fake_input(c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, r, 0, 0, 0);
-        }
-    }
+    };
+    const QPoint clicks = wheel_.add(s.delta);
+    press(clicks.y() > 0 ? 4 : 5, std::abs(clicks.y()));   // up, down
+    press(clicks.x() > 0 ? 6 : 7, std::abs(clicks.x()));   // left, right
     // The server has routed the fake buttons by now: requests of one client run in order.
     xcb_flush(c);
     if (!s.wasThrough)

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/OverlayWindowing.h"
+#include "platform/WheelClicks.h"
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -27,5 +28,6 @@ private:
     void sendNext();
     QList<Scroll> scrolls_;
     bool sending_ = false;
+    WheelClicks wheel_;
     QObject guard_;
 };

@@ -14,7 +14,7 @@ void LinuxStatusItem::setIcon(const QIcon& icon)
 void LinuxStatusItem::setTitle(const QString& title)
 {
     title_ = title;
-    tray_.setToolTip(title.trimmed().isEmpty() ? QStringLiteral("Quillfen") : QStringLiteral("Quillfen —") + title);
+    tray_.setToolTip(title.trimmed().isEmpty() ? QStringLiteral("Quillfen") : QStringLiteral("Quillfen — ") + title.trimmed());
 }
 
 QString LinuxStatusItem::title() const

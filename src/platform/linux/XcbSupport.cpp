@@ -1,9 +1,12 @@
 #include "platform/linux/XcbSupport.h"
 #include <QGuiApplication>
 #include <QHash>
+#include <QStringDecoder>
 #include <cstdlib>
 #include <memory>
 #include <xcb/xcb_keysyms.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace xcbsupport {
 namespace {
@@ -52,7 +55,7 @@ xcb_atom_t atom(const char* name)
     return a;
 }
 
-std::optional<QByteArray> property(xcb_window_t window, xcb_atom_t prop, xcb_atom_t type)
+std::optional<std::pair<QByteArray, xcb_atom_t>> typedProperty(xcb_window_t window, xcb_atom_t prop, xcb_atom_t type)
 {
     xcb_connection_t* c = connection();
     if (!c || window == XCB_NONE || prop == XCB_NONE)
@@ -62,7 +65,15 @@ std::optional<QByteArray> property(xcb_window_t window, xcb_atom_t prop, xcb_ato
     if (!r || r->type == XCB_NONE || (type != XCB_GET_PROPERTY_TYPE_ANY && r->type != type))
         return std::nullopt;
     const int len = xcb_get_property_value_length(r.get());
-    return QByteArray(static_cast<const char*>(xcb_get_property_value(r.get())), len);
+    return std::make_pair(QByteArray(static_cast<const char*>(xcb_get_property_value(r.get())), len), r->type);
+}
+
+std::optional<QByteArray> property(xcb_window_t window, xcb_atom_t prop, xcb_atom_t type)
+{
+    auto v = typedProperty(window, prop, type);
+    if (!v)
+        return std::nullopt;
+    return std::move(v->first);
 }
 
 QList<quint32> cardinals(xcb_window_t window, xcb_atom_t prop, xcb_atom_t type)
@@ -87,14 +98,52 @@ std::optional<quint32> cardinal(xcb_window_t window, xcb_atom_t prop, xcb_atom_t
     return v.first();
 }
 
+std::optional<QString> compoundText(const QByteArray& bytes)
+{
+    auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* dpy = app ? app->display() : nullptr;
+    if (!dpy)
+        return std::nullopt;
+    XTextProperty prop;
+    prop.value = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.constData()));
+    prop.encoding = XInternAtom(dpy, "COMPOUND_TEXT", False);
+    prop.format = 8;
+    prop.nitems = static_cast<unsigned long>(bytes.size());
+    char** list = nullptr;
+    int count = 0;
+    // Xutf8 answers UTF-8 whatever the program's locale is.
+    const int rc = Xutf8TextPropertyToTextList(dpy, &prop, &list, &count);
+    if (rc < Success || !list)
+        return std::nullopt;
+    QString out;
+    for (int i = 0; i < count; ++i)
+        out += QString::fromUtf8(list[i]);
+    XFreeStringList(list);
+    return out;
+}
+
+std::optional<QString> decodeText(const QByteArray& bytes, xcb_atom_t type)
+{
+    if (type == atom("UTF8_STRING"))
+        return QString::fromUtf8(bytes);
+    if (type == XCB_ATOM_STRING)
+        return QString::fromLatin1(bytes);
+    if (type == atom("COMPOUND_TEXT")) {
+        if (auto text = compoundText(bytes))
+            return text;
+    }
+    // Unknown types: UTF-8 when the bytes are valid UTF-8, else Latin-1, so nothing turns into replacement marks.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
 std::optional<QString> windowTitle(xcb_window_t window)
 {
     if (auto utf8 = property(window, atom("_NET_WM_NAME"), atom("UTF8_STRING")))
         return QString::fromUtf8(*utf8);
-    if (auto plain = property(window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY)) {
-        // WM_NAME is Latin-1 as STRING; some programs put UTF-8 there
-        return QString::fromUtf8(*plain);
-    }
+    if (auto plain = typedProperty(window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY))
+        return decodeText(plain->first, plain->second);
     return std::nullopt;
 }
 

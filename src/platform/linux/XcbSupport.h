@@ -16,7 +16,12 @@ xcb_atom_t atom(const char* name);
 std::optional<QByteArray> property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 QList<quint32> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 std::optional<quint32> cardinal(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
-// _NET_WM_NAME as UTF-8, else WM_NAME.
+// The value and its type.
+std::optional<std::pair<QByteArray, xcb_atom_t>> typedProperty(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+// A text property's bytes decoded by their type: STRING is Latin-1, UTF8_STRING is UTF-8, COMPOUND_TEXT goes
+// through Xlib's conversion.
+std::optional<QString> decodeText(const QByteArray& bytes, xcb_atom_t type);
+// _NET_WM_NAME as UTF-8, else WM_NAME decoded by its type.
 std::optional<QString> windowTitle(xcb_window_t window);
 // WM_CLASS: instance and class.
 std::optional<std::pair<QString, QString>> windowClass(xcb_window_t window);
