@@ -140,7 +140,7 @@ void TavuController::trackFrontmostApp()
 void TavuController::autoTestBegin()
 {
     begin();
-    QTimer::singleShot(7000, this, [this] {
+    QTimer::singleShot(autoTestDelays.marksMs, this, [this] {
         AnnotationView* view = canvas();
         if (!view) {
             exitProcess(3);
@@ -153,7 +153,7 @@ void TavuController::autoTestBegin()
         view->addArrow(QPointF(0.30 * w, 0.68 * h), QPointF(0.52 * w, 0.74 * h));
         view->debugAddBox(QPointF(0.55 * w, 0.30 * h), QPointF(0.75 * w, 0.40 * h), QStringLiteral("rect"));
         view->debugAddBox(QPointF(0.58 * w, 0.60 * h), QPointF(0.78 * w, 0.72 * h), QStringLiteral("ellipse"));
-        QTimer::singleShot(1500, this, [this] {
+        QTimer::singleShot(autoTestDelays.finishMs, this, [this] {
             // A note that could not be written is a failed run, not a success.
             finish(false, false, [this] { exitProcess(lastNoteWriteFailed ? 1 : 0); });
         });
@@ -162,7 +162,7 @@ void TavuController::autoTestBegin()
 
 void TavuController::quit()
 {
-    QCoreApplication::quit();
+    exitProcess(0);
 }
 
 bool TavuController::hasAutoTestArgument() const

@@ -55,6 +55,12 @@ public:
     void handleHotKey(int id);
     void trackFrontmostApp();
     void autoTestBegin();
+    // The scripted session's pauses: before the marks are placed (the overlay settles, recognition warms) and
+    // before it finishes. Tests shorten them.
+    struct AutoTestDelays {
+        int marksMs = 7000;
+        int finishMs = 1500;
+    } autoTestDelays;
     void quit();
     bool hasAutoTestArgument() const;
     // How the scripted session ends the process; tests replace it.

@@ -257,6 +257,7 @@ TEST_F(ControllerTest, ScriptedSessionPlacesItsMarksAndEndsWithTheWriteResult)
             platform.displays->list.clear();
         RecordingController controller({"quillfen", "--auto-test"});
         controller.failWrite = c.failWrite;
+        controller.autoTestDelays = {0, 0};
         controller.autoTestBegin();
         EXPECT_EQ(controller.overlay != nullptr, c.screens) << c.name;
         QTRY_VERIFY_WITH_TIMEOUT(!controller.exits.isEmpty(), 20000);

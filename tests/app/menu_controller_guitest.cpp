@@ -2,9 +2,13 @@
 #include "app/UrlOpener.h"
 #include "core/Localization.h"
 #include "core/Settings.h"
+#include "app/AlertSeam.h"
+#include "canvas/AnnotationWindow.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/ReleaseServer.h"
 #include "support/TestEnv.h"
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QMenu>
@@ -270,3 +274,47 @@ TEST_F(MenuControllerTest, RecordRowWithoutABridgeHelperStillOpensThePage)
     EXPECT_EQ(opened.first(), QUrl("http://127.0.0.1:8763/app/"));
 }
 } // namespace
+
+// The rows a user reaches first, triggered through the menu itself rather than by calling the controller.
+TEST_F(MenuControllerTest, StartPassUpdateFinishAndQuitRowsWorkThroughTheMenu)
+{
+    ReleaseServer server;
+    server.answer(200, "{\"version\":\"0.0.1\"}");
+    env.set("QUILLFEN_UPDATE_URL", server.url().toString());
+    QList<AlertSpec> alerts;
+    setAlertPresenter([&alerts](const AlertSpec& a) {
+        alerts.append(a);
+        return 0;
+    });
+    QList<int> exits;
+    controller.exitProcess = [&exits](int status) { exits << status; };
+    controller.setupStatusBar();
+    auto rowTitled = [this](const QString& key) -> QAction* {
+        for (QAction* a : rows())
+            if (a->text().contains(quillfenText(key)))
+                return a;
+        return nullptr;
+    };
+
+    row(0)->trigger();
+    ASSERT_NE(controller.overlay, nullptr);
+    QAction* pass = rowTitled(QStringLiteral("menu.pass"));
+    ASSERT_NE(pass, nullptr);
+    pass->trigger();
+    EXPECT_TRUE(controller.passSticky);
+    EXPECT_TRUE(platform.overlay->clickThrough(controller.overlay));
+    row(0)->trigger();   // finish: the session is written and the overlay goes
+    EXPECT_TRUE(QTest::qWaitFor([this] { return controller.overlay == nullptr; }, 20000));
+    EXPECT_EQ(QDir(controller.outputRoot + "/notes").entryList({"tavu-*.json"}, QDir::Files).size(), 1);
+
+    QAction* update = rowTitled(QStringLiteral("menu.update"));
+    ASSERT_NE(update, nullptr);
+    update->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&alerts] { return !alerts.isEmpty(); }, 20000));
+    EXPECT_EQ(alerts.value(0).message, QStringLiteral("You are up to date"));
+    EXPECT_EQ(server.requests().size(), 1);
+
+    quitRow()->trigger();
+    EXPECT_EQ(exits, QList<int>{0});
+    setAlertPresenter(nullptr);
+}
