@@ -7,6 +7,7 @@
 #include "agent/ProjectFolderDialog.h"
 #include "app/Redactor.h"
 #include "app/TavuController.h"
+#include "app/TeamSync.h"
 #include "bridge/BridgeServer.h"
 #include "canvas/AnnotationView.h"
 #include "platform/Platform.h"
@@ -43,11 +44,24 @@ void startAutoFixWithoutCompanion(const QJsonObject& json, const QString& noteFi
     if (f.open(QIODevice::ReadOnly))
         copyPrompt(f.readAll());
 }
+
+void wireTeam(TavuController& c)
+{
+    auto* team = new TeamSync(&c);
+    team->menuChanged = [&c] { c.rebuildStatusBarMenu(); };
+    ControllerHooks& h = c.hooks;
+    h.teamMenuState = [team] { return team->teamMenuState(); };
+    h.syncProject = [team] { return team->syncProject(); };
+    h.openJoinTeamDialog = [team] { team->openJoinTeamDialog(); };
+    h.publishToTeam = [team](const QJsonObject& note, const QByteArray& bytes, const QString& noteFile,
+                             const std::optional<QString>& shotFile) { team->reportToTeam(note, bytes, noteFile, shotFile); };
+}
 } // namespace
 
 void wireController(TavuController& c)
 {
     ControllerHooks& h = c.hooks;
+    wireTeam(c);
     h.handoffRules = [] { return handoffRules(); };
     h.copyPrompt = [](const QByteArray& bytes) { copyPrompt(bytes); };
     h.autoModeOn = [] { return loadAutoConfig().autoMode; };

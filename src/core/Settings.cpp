@@ -14,12 +14,12 @@ QJsonObject readSettings()
     return readJsonObjectFile(settingsPath()).value_or(QJsonObject());
 }
 
-void updateSettings(const std::function<void(QJsonObject&)>& edit)
+bool updateSettings(const std::function<void(QJsonObject&)>& edit)
 {
     QDir().mkpath(quillfenHome());
     QJsonObject obj = readSettings();
     edit(obj);
-    writeJsonFileAtomic(settingsPath(), obj);
+    return writeJsonFileAtomic(settingsPath(), obj, true);
 }
 
 bool settingSwitchOn(const QString& envKey, const QString& settingsKey)

@@ -5,7 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 class SettingsTest : public ::testing::Test {
@@ -48,6 +50,21 @@ TEST_F(SettingsTest, MalformedFileIsReplaced)
         updateSettings([](QJsonObject& o) { o.insert("lang", "en"); });
         EXPECT_EQ(readSettings(), QJsonObject({{"lang", "en"}})) << bad.constData();
     }
+}
+
+TEST_F(SettingsTest, OwnerOnlyAndFailureReported)
+{
+    // An older file may carry a team token in the clear: every write leaves it to its owner alone.
+    writeTestFile(settingsPath(), R"({"token":"legacy"})");
+    QFile::setPermissions(settingsPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    EXPECT_TRUE(updateSettings([](QJsonObject& o) { o.insert("lang", "en"); }));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(settingsPath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    QFile::remove(settingsPath());
+    QDir().mkpath(settingsPath());   // a folder where the file belongs
+    EXPECT_FALSE(updateSettings([](QJsonObject& o) { o.insert("lang", "en"); }));
 }
 
 TEST_F(SettingsTest, ReadsAnewEveryTime)

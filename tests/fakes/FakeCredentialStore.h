@@ -6,8 +6,10 @@ class FakeCredentialStore : public CredentialStore {
 public:
     QHash<QString, QString> secrets;   // "service/account" -> secret
     bool broken = false;
+    int reads = 0;   // each one would wait for the real keyring
     Result read(const QString& s, const QString& a) override
     {
+        ++reads;
         if (broken) return {Status::Error, {}};
         const auto it = secrets.constFind(s + QLatin1Char('/') + a);
         if (it == secrets.constEnd()) return {Status::NotFound, {}};

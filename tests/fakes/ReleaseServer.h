@@ -2,6 +2,7 @@
 // A releases endpoint on 127.0.0.1 for the update check: answers every GET with one fixed document, or accepts
 // the connection and never answers. Header-only and without Q_OBJECT so that only tests that use it need
 // Qt Network. Main thread only.
+#include "fakes/HttpRequestHead.h"
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -13,11 +14,7 @@
 
 class ReleaseServer {
 public:
-    struct Request {
-        QByteArray method;
-        QByteArray target;
-        QHash<QByteArray, QByteArray> headers;   // names in lower case
-    };
+    using Request = FakeHttpRequest;
 
     ReleaseServer()
     {
@@ -68,7 +65,7 @@ private:
                 const qsizetype end = buffer->indexOf("\r\n\r\n");
                 if (end < 0)
                     return;
-                requests_.append(parse(buffer->left(end)));
+                requests_.append(parseHttpHead(buffer->left(end)));
                 buffer->clear();
                 if (silent_)
                     return;
@@ -81,21 +78,6 @@ private:
             });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
-    }
-
-    static Request parse(const QByteArray& head)
-    {
-        Request r;
-        const QList<QByteArray> lines = head.split('\n');
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        r.method = first.value(0);
-        r.target = first.value(1);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0)
-                r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
-        }
-        return r;
     }
 
     QTcpServer server_;
