@@ -1,9 +1,10 @@
 #pragma once
-// A team server on 127.0.0.1 for the sharing tests: reads whole requests (head and Content-Length body),
+// An HTTP peer on 127.0.0.1 (a team server, a releases endpoint): reads whole requests (head and Content-Length body),
 // records them, and answers each by the longest matching path prefix: a status with a body and extra header
 // fields, or no answer at all. Header-only, without Q_OBJECT. Serves on the thread that owns it, so a test
 // that posts from that thread relies on the post's own nested event loop.
-#include "fakes/HttpRequestHead.h"
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -11,6 +12,29 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <memory>
+
+struct FakeHttpRequest {
+    QByteArray method;
+    QByteArray target;
+    QHash<QByteArray, QByteArray> headers;   // names in lower case
+    QByteArray body;
+};
+
+// Request line and header fields, without the blank line that ends them.
+inline FakeHttpRequest parseHttpHead(const QByteArray& head)
+{
+    FakeHttpRequest r;
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    r.method = first.value(0);
+    r.target = first.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    return r;
+}
 
 class TeamServer {
 public:
