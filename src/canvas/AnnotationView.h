@@ -1,5 +1,6 @@
 #pragma once
 #include "canvas/CanvasModel.h"
+#include "canvas/PinAnchors.h"
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -46,6 +47,9 @@ public:
     void flashBubble(const QString& text);
     // Moves accessibility- and scroll-anchored pins after the things they point at.
     void followAnchors();
+    // The elements "ax" and "scroll" pins follow (AnnotationViewAnchors.cpp).
+    PinAnchors pinAnchors;
+    AxProbe axProbe() const;
     // Sets the toolbar's tooltips and hint from the catalogue and the session's state.
     void refreshLocalizedUI();
     // Writes the open note editor's text into its mark and closes the editor.
@@ -79,6 +83,8 @@ public:
     Poster weakPoster() override;
 
 protected:
+    // Gives the open note editor its focus back after an accessibility probe and lets it settle again.
+    void refocusAfterProbe(QPointer<QLineEdit> field);
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -207,8 +207,10 @@ void CanvasModel::refreshPinSigns()
 
 void CanvasModel::webBackfill(int idx, int pinId, const QJsonObject& result)
 {
-    auto* pin = idx >= 0 && idx < items.size() ? std::get_if<PinRecord>(&items[idx]) : nullptr;
-    if (!pin || pin->id != pinId) {
+    // by id: marks deleted or undone before the answer arrived shift the pin's place in the list
+    const int at = pinIndexById(items, pinId);
+    auto* pin = at >= 0 ? std::get_if<PinRecord>(&items[at]) : nullptr;
+    if (!pin) {
         quillfenLog(QStringLiteral("tavu-bridge backfill: SKIP idx=%1 pinId=%2 items=%3").arg(idx).arg(pinId).arg(items.size()));
         return;
     }
@@ -225,7 +227,7 @@ void CanvasModel::webBackfill(int idx, int pinId, const QJsonObject& result)
         shown = QStringLiteral("nil");
     else
         shown = QString::fromUtf8(QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
-    quillfenLog(QStringLiteral("tavu-bridge backfill: OK pin %1 key=%2").arg(pinId).arg(shown));
+    quillfenLog(QStringLiteral("tavu-bridge backfill: OK pin %1 key=%2").arg(pinId).arg(logSafe(shown)));
 }
 
 PinRecord CanvasModel::makePin(QPoint px, const std::optional<WindowCandidate>& win) const

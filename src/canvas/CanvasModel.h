@@ -83,7 +83,7 @@ public:
     void applyWeb(const QList<TrackPosition>& positions);
     // Pins still showing the recognition placeholder take the text recognised near them.
     void refreshPinSigns();
-    // Writes a page-element answer into the pin placed at idx, when it is still that pin.
+    // Writes a page-element answer into pin pinId (placed at idx), when it still exists.
     void webBackfill(int idx, int pinId, const QJsonObject& result);
 
     // Mark creation shared by editing and the scripted session.

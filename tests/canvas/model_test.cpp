@@ -4,6 +4,7 @@
 #include "canvas/DragBar.h"
 #include <QJsonArray>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -246,21 +247,51 @@ TEST_F(CanvasModelTest, ScriptedPinInBrowserAsksBridgeAndTakesTheWebAnchor)
     EXPECT_EQ(pin.pageInfo, host.answer);
 }
 
-TEST_F(CanvasModelTest, WebBackfillChecksThePinAndKeepsAnchorWithoutKey)
+TEST_F(CanvasModelTest, WebBackfillWithoutKeyStoresPageButKeepsAnchor)
 {
     model.items = {pinAt(4, 1, 1)};
     const QJsonObject nullKey{{QStringLiteral("key"), QJsonValue::Null}, {QStringLiteral("title"), QStringLiteral("t")}};
     model.webBackfill(0, 4, nullKey);
-    auto pin = std::get<PinRecord>(model.items[0]);
+    const auto& pin = std::get<PinRecord>(model.items[0]);
     EXPECT_EQ(pin.anchorKind, QStringLiteral("viewport"));
     EXPECT_EQ(pin.pageInfo, nullKey);
+}
 
-    const QJsonObject keyed{{QStringLiteral("key"), QStringLiteral("k")}};
-    model.webBackfill(0, 5, keyed);   // the pin at 0 is another one now
-    model.webBackfill(3, 4, keyed);   // index gone
-    pin = std::get<PinRecord>(model.items[0]);
-    EXPECT_EQ(pin.anchorKind, QStringLiteral("viewport"));
-    EXPECT_EQ(pin.pageInfo, nullKey);
+TEST_F(CanvasModelTest, WebBackfillFindsItsPinByIdAfterEarlierMarksWentAway)
+{
+    // pin 3 was placed at index 2; the arrow before it is deleted while the page answer is on its way
+    model.items = {ArrowRecord{1, 0, 0, 9, 9, QStringLiteral("red"), 4}, pinAt(2, 5, 5), pinAt(3, 7, 7)};
+    model.items.removeAt(0);
+    const QJsonObject keyed{{QStringLiteral("key"), QStringLiteral("css:#buy")}};
+    testing::internal::CaptureStderr();
+    model.webBackfill(2, 3, keyed);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("tavu-bridge backfill: OK pin 3 key=css:#buy"),
+              std::string::npos);
+    EXPECT_EQ(std::get<PinRecord>(model.items[1]).anchorKind, QStringLiteral("web"));
+    EXPECT_EQ(std::get<PinRecord>(model.items[1]).anchorKey, QStringLiteral("css:#buy"));
+    EXPECT_EQ(std::get<PinRecord>(model.items[0]).anchorKind, QStringLiteral("viewport"));
+    EXPECT_FALSE(std::get<PinRecord>(model.items[0]).pageInfo);
+
+    // the pin itself is gone: nothing changes, whatever now sits at its index
+    model.items.removeAt(1);
+    testing::internal::CaptureStderr();
+    model.webBackfill(1, 3, keyed);
+    model.webBackfill(0, 3, keyed);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("tavu-bridge backfill: SKIP idx=1 pinId=3 items=1"), std::string::npos);
+    EXPECT_NE(log.find("tavu-bridge backfill: SKIP idx=0 pinId=3 items=1"), std::string::npos);
+    EXPECT_EQ(std::get<PinRecord>(model.items[0]).anchorKind, QStringLiteral("viewport"));
+}
+
+TEST_F(CanvasModelTest, WebBackfillLogsAPageKeyWithItsControlCharactersEscaped)
+{
+    model.items = {pinAt(1, 1, 1)};
+    testing::internal::CaptureStderr();
+    model.webBackfill(0, 1, QJsonObject{{QStringLiteral("key"), QStringLiteral("a\nquillfen: forged\r\x1b[2J")}});
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("key=a\\nquillfen: forged\\r\\x1b[2J\n"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+    EXPECT_EQ(std::get<PinRecord>(model.items[0]).anchorKey, QStringLiteral("a\nquillfen: forged\r\x1b[2J"));
 }
 
 TEST_F(CanvasModelTest, RescaleOnEmptyCanvasDoesNothing)

@@ -1,4 +1,5 @@
 #include "platform/linux/LinuxAccessibility.h"
+#include "platform/Platform.h"
 #include <QDBusMessage>
 #include <QDBusVariant>
 
@@ -11,11 +12,29 @@ QDBusMessage statusCall(const QString& method)
                                                       QStringLiteral("org.freedesktop.DBus.Properties"), method);
     return msg;
 }
+
+// The first on-screen window of the installed platform's list that holds the point.
+std::optional<qint64> platformWindowPidAt(QPointF global)
+{
+    WindowList* list = Platform::instance().windowList.get();
+    if (!list)
+        return std::nullopt;
+    for (const WindowEntry& w : list->onScreenWindows()) {
+        if (!w.x || !w.y || !w.width || !w.height)
+            continue;
+        if (QRectF(*w.x, *w.y, *w.width, *w.height).contains(global))
+            return w.pid;
+    }
+    return std::nullopt;
+}
 } // namespace
 
-LinuxAccessibility::LinuxAccessibility() : bus_(QDBusConnection::sessionBus()) {}
+LinuxAccessibility::LinuxAccessibility() : LinuxAccessibility(QDBusConnection::sessionBus()) {}
 
-LinuxAccessibility::LinuxAccessibility(const QDBusConnection& bus) : bus_(bus) {}
+LinuxAccessibility::LinuxAccessibility(const QDBusConnection& bus, WindowPidAt windowPidAt)
+    : bus_(bus), windowPidAt_(windowPidAt ? std::move(windowPidAt) : WindowPidAt(platformWindowPidAt))
+{
+}
 
 bool LinuxAccessibility::trusted() const
 {
