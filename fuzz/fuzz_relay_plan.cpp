@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qsizetype q = target.indexOf('?');
     const QByteArrayView path = q < 0 ? target : target.first(q);
     FUZZ_CHECK(bridgeIsForwardPath(path));
-    FUZZ_CHECK(!(path == "/api/desktop" || path.startsWith("/api/desktop/")));
+    const QByteArray folded = path.toByteArray().toLower();
+    FUZZ_CHECK(!(folded == "/api/desktop" || folded.startsWith("/api/desktop/")));
     for (char c : target) {
         const auto b = static_cast<unsigned char>(c);
         FUZZ_CHECK(b > 0x20 && b < 0x7F && b != '#');
