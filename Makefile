@@ -20,10 +20,10 @@ endif
 SAN_ENV := ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 CONFIGURE := cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithAsserts $(LAUNCHER)
-# The test programs of the unit, gui and desktop tiers, as CMake named them.
-tier_targets = $(shell ninja -C $(1) -t targets all | sed -n 's/^\(quillfen_[a-z]*_\(unit\|gui\|desktop\)_tests\):.*/\1/p' | sort -u)
+# The test programs of the given tiers (a regular expression), as CMake named them.
+tier_targets = $(shell ninja -C $(1) -t targets all | sed -n 's/^\(quillfen_[a-z]*_\($(2)\)_tests\):.*/\1/p' | sort -u)
 
-.PHONY: test run build setup configure ci test-sanitize test-tsan fuzz fuzz-ci fuzz-build
+.PHONY: test run build setup configure ci ci-e2e sanitize-configure test-sanitize test-tsan fuzz fuzz-ci fuzz-build
 
 setup:
 	@bash tools/setup
@@ -40,13 +40,22 @@ test: build
 run: build
 	@bash tools/run-app $(BUILD)
 
-# Everything CI checks: the whole suite, the sanitizer tier and a short run of every fuzz target.
-ci: test test-sanitize fuzz-ci
+# Everything CI checks, each tier once: the end-to-end tests on the plain build, the unit, gui and desktop tiers
+# under the sanitizers, and a short run of every fuzz target.
+ci: ci-e2e test-sanitize fuzz-ci
+
+ci-e2e: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target quillfen $(call tier_targets,$(BUILD),e2e)
+	@cd $(BUILD) && $(CURDIR)/tools/desktop --all -- \
+	  ctest --no-label-summary --output-on-failure -j $(JOBS) --timeout 900 -L '^e2e$$'
 
 # AddressSanitizer + UndefinedBehaviorSanitizer over the unit, gui and desktop tiers, in a build of its own.
-test-sanitize: setup
+# (Configured by a rule of its own, so that the list of test programs is read from a configured build.)
+sanitize-configure: setup
 	@$(CONFIGURE) -B $(SANITIZE_BUILD) -DQUILLFEN_ASAN_UBSAN=ON >/dev/null
-	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target $(call tier_targets,$(SANITIZE_BUILD))
+
+test-sanitize: sanitize-configure
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target $(call tier_targets,$(SANITIZE_BUILD),unit\|gui\|desktop)
 	@cd $(SANITIZE_BUILD) && env $(SAN_ENV) $(CURDIR)/tools/desktop --all -- \
 	  ctest --no-label-summary --output-on-failure -j $(JOBS) --timeout 1800 -L '^(unit|gui|desktop)$$'
 
