@@ -100,13 +100,18 @@ async def stalled_body(port, stop, counters):
     while not stop.is_set():
         try:
             reader, writer = await asyncio.open_connection("127.0.0.1", port)
+        except OSError:
+            await asyncio.sleep(0.2)
+            continue
+        try:
             writer.write(b"POST /answer HTTP/1.1\r\nContent-Length: 1040000\r\n\r\n" + b"x" * 1000000)
             await writer.drain()
             counters["stalled"] += 1
             await reader.read(1)  # until the server drops it
-            writer.close()
         except (OSError, ConnectionError):
             await asyncio.sleep(0.2)
+        finally:
+            writer.close()
 
 
 async def hostile(port, n, stalled, stop, counters):
@@ -118,6 +123,7 @@ async def hostile(port, n, stalled, stop, counters):
     for t in tasks:
         t.cancel()
     await asyncio.gather(*tasks, return_exceptions=True)
+    await asyncio.sleep(0.5)  # let the transports close
 
 
 def percentile(values, p):
