@@ -117,8 +117,10 @@ void BridgeServer::start(std::optional<QStringList> args)
             port_ = bridgePortFrom(*args, QStringLiteral("--port"), "QUILLFEN_APP_PORT", kDefaultPort);
         });
     const quint16 wanted = port();
-    // Held connections must meet the connection cap, not the open-file limit.
+    // Held connections must meet the connection cap, not the open-file limit: the cap stays below the limit,
+    // with room for the program's own files, relays and child programs.
     bridgeRaiseOpenFileLimit();
+    connectionCap_ = std::min<qsizetype>(options_.maxConnections, std::max<qint64>(16, bridgeOpenFileLimit() - 256));
     const auto token = bridgeMakeSessionToken();
     if (!token) {
         log(QStringLiteral("tavu-bridge: no random source for the session token, bridge disabled"));
@@ -198,7 +200,7 @@ void BridgeServer::accept(ConnectionPtr connection)
 {
     if (connection->isClosed())
         return;
-    if (connections_->size() >= options_.maxConnections && !makeRoom()) {
+    if (connections_->size() >= connectionCap_ && !makeRoom()) {
         connection->close();
         return;
     }
@@ -229,7 +231,7 @@ bool BridgeServer::makeRoom()
     const ConnectionPtr victim = connections_->victim();
     if (!victim)
         return false;
-    log(QStringLiteral("tavu-bridge: %1 connections open, dropping the oldest idle one").arg(options_.maxConnections));
+    log(QStringLiteral("tavu-bridge: %1 connections open, dropping the oldest idle one").arg(connectionCap_));
     victim->close();
     return true;
 }
@@ -237,13 +239,16 @@ bool BridgeServer::makeRoom()
 void BridgeServer::connectionClosed(BridgeConnection& connection)
 {
     connections_->remove(connection);
-    if (connections_->buffered() > 0 || connections_->takePeak() < kTrimAfterPeak)
+    if (connections_->peak() - connections_->buffered() < kTrimAfterPeak)
         return;
-    // Large request buffers are gone: hand the memory back rather than keep the peak for the rest of the run.
+    // Large request buffers have gone: a second after the burst ends, hand the memory back rather than keep the
+    // peak for the rest of the run.
     net_->trim.expires_after(std::chrono::seconds(1));
-    net_->trim.async_wait([](const asio::error_code& ec) {
-        if (!ec)
-            ::malloc_trim(0);
+    net_->trim.async_wait([this](const asio::error_code& ec) {
+        if (ec)
+            return;
+        ::malloc_trim(0);
+        connections_->resetPeak();
     });
 }
 

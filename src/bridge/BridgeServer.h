@@ -34,7 +34,8 @@ public:
         std::chrono::milliseconds headerTimeout{10000};
         std::chrono::milliseconds requestTimeout{30000};  // from a complete header to a complete request
         qsizetype maxLocalRequest = 1048576;
-        qsizetype maxConnections = 512;       // open at once; a newcomer replaces the oldest idle one
+        qsizetype maxConnections = 4096;      // open at once (less when the open-file limit is lower); a
+                                              // newcomer replaces the oldest idle one
         qsizetype maxBufferedTotal = 33554432; // bytes all unfinished requests may hold together
         int maxTranscriptions = 2;            // POST /voice at once; more are answered 503
         qsizetype maxStreamBacklog = 1048576;  // unsent bytes an event-stream client may fall behind by
@@ -174,6 +175,7 @@ private:
     std::unique_ptr<DelayedRunner> collector_;
     int forwardActive = 0;  // bridge thread only
     std::unique_ptr<ConnectionTable> connections_;  // bridge thread only
+    qsizetype connectionCap_ = 0;                   // fixed by start()
     std::unique_ptr<VoiceJobs> voice_;
 
     std::once_flag portOnce_;

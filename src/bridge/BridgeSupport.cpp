@@ -77,3 +77,11 @@ bool bridgeRaiseOpenFileLimit()
     limit.rlim_cur = limit.rlim_max;
     return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
+
+qint64 bridgeOpenFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<qint64>::max();
+    return static_cast<qint64>(limit.rlim_cur);
+}

@@ -16,3 +16,5 @@ bool bridgeConstantTimeEqual(const QString& a, const QString& b);
 // Raises the soft limit on open files to the hard limit, so that held connections meet the server's own cap
 // first. False when the limit could not be read or set.
 bool bridgeRaiseOpenFileLimit();
+// The soft limit on open files.
+qint64 bridgeOpenFileLimit();

@@ -31,13 +31,6 @@ void ConnectionTable::release(BridgeConnection& connection)
     connection.buffer = QByteArray();
 }
 
-qsizetype ConnectionTable::takePeak()
-{
-    const qsizetype peak = peak_;
-    peak_ = buffered_;
-    return peak;
-}
-
 ConnectionTable::Ptr ConnectionTable::victim() const
 {
     Ptr stream;

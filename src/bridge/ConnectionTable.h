@@ -21,8 +21,9 @@ public:
     // Frees the connection's buffer once its request has been taken out of it.
     void release(BridgeConnection& connection);
     qsizetype buffered() const { return buffered_; }
-    // The most bytes held at once since the last call.
-    qsizetype takePeak();
+    // The most bytes held at once since the last reset.
+    qsizetype peak() const { return peak_; }
+    void resetPeak() { peak_ = buffered_; }
 
     // Whom to drop for a newcomer when full: the oldest connection still sending its request or finishing its
     // answer, else the oldest event stream; none when only relays and transcriptions are open.
