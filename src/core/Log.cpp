@@ -15,8 +15,7 @@ void quillfenLog(const QString& line)
     std::lock_guard<std::mutex> guard(mutex);
     for (const QString& admitted : limiter.admit(logSafe(line), LogRepeatLimiter::Clock::now())) {
         const QByteArray bytes = admitted.toUtf8();
-        std::fprintf(stderr, "%s
-", bytes.constData());
+        std::fprintf(stderr, "%s\n", bytes.constData());
         std::fflush(stderr);
         syslog(LOG_INFO, "%s", bytes.constData());
     }
