@@ -1,4 +1,5 @@
 #include "agent/AutoConfig.h"
+#include "core/OwnJsonFile.h"
 #include "agent/AgentFiles.h"
 #include "core/JsonFile.h"
 #include "core/Localization.h"
@@ -31,7 +32,7 @@ bool readsAsTrue(const QJsonValue& value, bool fallback)
 
 AutoConfig loadAutoConfig()
 {
-    const QJsonObject config = readJSONFile(configJsonPath());
+    const QJsonObject config = readOwnJsonFile(configJsonPath()).value_or(QJsonObject());
     AutoConfig result;
     result.engine = config.value(QStringLiteral("engine")).toString();
     if (result.engine.isEmpty())
@@ -45,11 +46,11 @@ void saveAutoConfig(const QString& engine, bool autoMode)
     const QString path = configJsonPath();
     QJsonObject config;
     if (QFileInfo::exists(path)) {
-        // Someone else's file we can not read back must not be replaced by ours.
-        const auto existing = readJsonObjectFile(path);
-        if (!existing)
+        // A corrupt file has been moved aside by now; one we cannot read at all must not be replaced by ours.
+        const auto existing = readOwnJsonFile(path);
+        if (!existing && QFileInfo::exists(path))
             return;
-        config = *existing;
+        config = existing.value_or(QJsonObject());
     }
     config.insert(QStringLiteral("engine"), engine);
     config.insert(QStringLiteral("auto"), autoMode);

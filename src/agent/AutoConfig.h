@@ -11,8 +11,8 @@ struct AutoConfig {
 };
 
 AutoConfig loadAutoConfig();
-// Merges both keys into config.json, keeping every other key. A file that exists but does not read as a
-// JSON object is left untouched.
+// Merges both keys into config.json, keeping every other key. A file that does not read as a JSON object is
+// moved aside (kept, and logged) first; one that cannot be read at all is left untouched.
 void saveAutoConfig(const QString& engine, bool autoMode);
 
 // Titles of the status menu's automatic-mode and engine rows.

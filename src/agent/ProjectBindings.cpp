@@ -1,4 +1,5 @@
 #include "agent/ProjectBindings.h"
+#include "core/OwnJsonFile.h"
 #include "agent/AgentFiles.h"
 #include "agent/OriginSplitter.h"
 #include <QJsonArray>
@@ -41,7 +42,7 @@ QString bindingTarget(const QJsonObject& note)
 
 std::optional<QString> lookupFolder(const QString& target)
 {
-    const auto bindings = stringMap(readJSONFile(projectsJsonPath()).value(QStringLiteral("bindings")));
+    const auto bindings = stringMap(readOwnJsonFile(projectsJsonPath()).value_or(QJsonObject()).value(QStringLiteral("bindings")));
     for (const QString& key : {normalizeTarget(target), target}) {
         const QString folder = bindings.value(key);
         if (!folder.isEmpty())
@@ -56,7 +57,7 @@ void saveBinding(const QString& target, const QString& folder)
     if (key.isEmpty())
         return;
     const QString path = projectsJsonPath();
-    QJsonObject projects = readJSONFile(path);
+    QJsonObject projects = readOwnJsonFile(path).value_or(QJsonObject());
     auto bindings = stringMap(projects.value(QStringLiteral("bindings")));
     bindings.insert(key, folder);
     QJsonObject stored;

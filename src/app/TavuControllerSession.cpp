@@ -1,4 +1,5 @@
 #include "app/TavuController.h"
+#include "core/OwnJsonFile.h"
 #include "canvas/AnnotationView.h"
 #include "canvas/AnnotationWindow.h"
 #include "core/Home.h"
@@ -204,7 +205,7 @@ std::optional<WindowCandidate> TavuController::windowAt(int x, int y) const
 
 QString TavuController::noticeBannerText() const
 {
-    const std::optional<QJsonObject> doc = readJsonObjectFile(quillfenHome() + QStringLiteral("/notices.json"));
+    const std::optional<QJsonObject> doc = readOwnJsonFile(quillfenHome() + QStringLiteral("/notices.json"));
     if (!doc)
         return QString();
     const QJsonValue banners = doc->value(QStringLiteral("banners"));

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,13 @@ public:
     bool headerSeen = false;
     bool peerEnded = false;
     std::optional<ForwardHeader> relayHeader;  // the relay's verdict on the complete header
+
+    // What the connection is doing, for choosing whom to drop when the server is full.
+    enum Phase { Receiving, Answered, EventStream, Relaying, Transcribing };
+    Phase phase = Receiving;
+    qsizetype accounted = 0;  // bytes of `buffer` counted in the server's total
+    std::list<std::weak_ptr<BridgeConnection>>::iterator tableSlot;
+    bool listed = false;
 
     // Runs once, when the connection closes for any reason.
     std::function<void()> onClosed;

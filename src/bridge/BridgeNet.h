@@ -9,5 +9,6 @@ struct BridgeNet {
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     asio::ip::tcp::acceptor acceptor{io};
     asio::steady_timer acceptRetry{io};
+    asio::steady_timer trim{io};  // gives memory back to the system after a burst of large requests
     std::thread thread;
 };

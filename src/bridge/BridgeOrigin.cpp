@@ -1,4 +1,5 @@
 #include "bridge/BridgeOrigin.h"
+#include "core/OwnJsonFile.h"
 #include "core/Env.h"
 #include "core/JsonFile.h"
 #include <QDir>
@@ -40,7 +41,7 @@ std::optional<QString> bridgeExtensionId()
 {
     if (auto env = quillfenEnv(QStringLiteral("EXTENSION_ID")); env && bridgeExtensionIdOK(*env))
         return env;
-    if (auto config = readJsonObjectFile(userDotFile(QStringLiteral("config.json")))) {
+    if (auto config = readOwnJsonFile(userDotFile(QStringLiteral("config.json")))) {
         const QJsonValue id = config->value(QStringLiteral("extension_id"));
         if (id.isString() && bridgeExtensionIdOK(id.toString()))
             return id.toString();
@@ -93,7 +94,7 @@ QSet<QString> bridgeAllowOrigins()
     QSet<QString> allowed;
     if (auto id = bridgeExtensionId())
         allowed.insert(kExtensionScheme + *id);
-    if (auto projects = readJsonObjectFile(userDotFile(QStringLiteral("projects.json")))) {
+    if (auto projects = readOwnJsonFile(userDotFile(QStringLiteral("projects.json")))) {
         const QJsonValue bindings = projects->value(QStringLiteral("bindings"));
         if (bindings.isObject()) {
             const QJsonObject map = bindings.toObject();

@@ -1,5 +1,6 @@
 // Choosing the one extension answer that belongs to the browser window under the pin.
 #include "bridge/BridgeServer.h"
+#include "core/Log.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cmath>
@@ -45,7 +46,7 @@ std::optional<QJsonObject> BridgeServer::pickBest(const QList<QJsonObject>& answ
         const QJsonValue fx = a.value(QStringLiteral("winScreenX")), fy = a.value(QStringLiteral("winScreenY"));
         const QJsonValue fw = a.value(QStringLiteral("outerW")), fh = a.value(QStringLiteral("outerH"));
         if (!fx.isDouble() || !fy.isDouble() || !fw.isDouble() || !fh.isDouble()) {
-            log(QStringLiteral("tavu-bridge pick: hit answer missing win fields: url=%1").arg(textOf(a, "url")));
+            log(QStringLiteral("tavu-bridge pick: hit answer missing win fields: url=%1").arg(logSafeAddress(textOf(a, "url"))));
             continue;
         }
         const Candidate c{a, fx.toDouble(), fy.toDouble(), fw.toDouble(), fh.toDouble()};
@@ -59,7 +60,7 @@ std::optional<QJsonObject> BridgeServer::pickBest(const QList<QJsonObject>& answ
                     .arg(c.y, 0, 'f', 0)
                     .arg(c.w, 0, 'f', 0)
                     .arg(c.h, 0, 'f', 0)
-                    .arg(textOf(a, "url")));
+                    .arg(logSafeAddress(textOf(a, "url"))));
         }
     }
     if (candidates.isEmpty())
@@ -102,7 +103,7 @@ std::optional<QJsonObject> BridgeServer::pickBest(const QList<QJsonObject>& answ
             .arg(hits)
             .arg(candidates.size())
             .arg(pool.size())
-            .arg(textOf(chosen, "key"), textOf(chosen, "url")));
+            .arg(logSafe(textOf(chosen, "key")), logSafeAddress(textOf(chosen, "url"))));
 
     QJsonObject info;
     for (const char* key : kPageKeys) {

@@ -3,7 +3,9 @@
 #include "bridge/BridgeConnection.h"
 #include "bridge/BridgeNet.h"
 #include "bridge/BridgeSupport.h"
+#include "bridge/ConnectionTable.h"
 #include "bridge/DelayedRunner.h"
+#include "bridge/VoiceJobs.h"
 #include "core/Log.h"
 #include <QCoreApplication>
 #include <QTimer>
@@ -11,6 +13,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -19,6 +22,8 @@
 namespace {
 constexpr quint16 kDefaultPort = 8763;
 constexpr int kAcceptBatch = 64;
+// A burst that held at least this much is followed by giving the freed memory back to the system.
+constexpr qsizetype kTrimAfterPeak = 1048576;
 
 // A listening socket on 127.0.0.1, created close-on-exec so that child programs never inherit it.
 int openListener(quint16 port, quint16* bound)
@@ -55,7 +60,8 @@ BridgeServer::BridgeServer()
 }
 
 BridgeServer::BridgeServer(Options options)
-    : transcriber(&BridgeServer::transcribe), options_(std::move(options)), alive_(std::make_shared<int>(0))
+    : transcriber(&BridgeServer::transcribe), options_(std::move(options)), alive_(std::make_shared<int>(0)),
+      connections_(std::make_unique<ConnectionTable>()), voice_(std::make_unique<VoiceJobs>(options_.maxTranscriptions))
 {
 }
 
@@ -68,6 +74,7 @@ BridgeServer::~BridgeServer()
         if (net_->thread.joinable())
             net_->thread.join();
     }
+    voice_.reset();  // waits for transcriptions still running; their answers are never sent
     alive_.reset();
     collector_.reset();  // runs collections still waiting, so each completion runs once
     sseClients.clear();
@@ -110,6 +117,10 @@ void BridgeServer::start(std::optional<QStringList> args)
             port_ = bridgePortFrom(*args, QStringLiteral("--port"), "QUILLFEN_APP_PORT", kDefaultPort);
         });
     const quint16 wanted = port();
+    // Held connections must meet the connection cap, not the open-file limit: the cap stays below the limit,
+    // with room for the program's own files, relays and child programs.
+    bridgeRaiseOpenFileLimit();
+    connectionCap_ = std::min<qsizetype>(options_.maxConnections, std::max<qint64>(16, bridgeOpenFileLimit() - 256));
     const auto token = bridgeMakeSessionToken();
     if (!token) {
         log(QStringLiteral("tavu-bridge: no random source for the session token, bridge disabled"));
@@ -189,10 +200,17 @@ void BridgeServer::accept(ConnectionPtr connection)
 {
     if (connection->isClosed())
         return;
+    if (connections_->size() >= connectionCap_ && !makeRoom()) {
+        connection->close();
+        return;
+    }
+    connections_->add(connection);
     std::weak_ptr<BridgeConnection> weak = connection;
     connection->onClosed = [this, weak] {
-        if (auto c = weak.lock())
+        if (auto c = weak.lock()) {
             dropSSE(c);
+            connectionClosed(*c);
+        }
     };
     connection->timer.expires_after(options_.headerTimeout);
     connection->timer.async_wait([this, weak](const asio::error_code& ec) {
@@ -206,6 +224,60 @@ void BridgeServer::accept(ConnectionPtr connection)
     });
     // The request has usually arrived by the time the connection is accepted: read before waiting.
     onReadable(connection);
+}
+
+bool BridgeServer::makeRoom()
+{
+    const ConnectionPtr victim = connections_->victim();
+    if (!victim)
+        return false;
+    log(QStringLiteral("tavu-bridge: %1 connections open, dropping the oldest idle one").arg(connectionCap_));
+    victim->close();
+    return true;
+}
+
+void BridgeServer::connectionClosed(BridgeConnection& connection)
+{
+    connections_->remove(connection);
+    if (connections_->peak() - connections_->buffered() < kTrimAfterPeak)
+        return;
+    // Large request buffers have gone: a second after the burst ends, hand the memory back rather than keep the
+    // peak for the rest of the run.
+    net_->trim.expires_after(std::chrono::seconds(1));
+    net_->trim.async_wait([this](const asio::error_code& ec) {
+        if (ec)
+            return;
+        ::malloc_trim(0);
+        connections_->resetPeak();
+    });
+}
+
+void BridgeServer::armRequestTimer(const ConnectionPtr& connection)
+{
+    // A complete header must be followed by the rest of its request in time; this also ends a connection
+    // whose request line was malformed and that would otherwise wait for ever.
+    std::weak_ptr<BridgeConnection> weak = connection;
+    connection->timer.expires_after(options_.requestTimeout);
+    connection->timer.async_wait([this, weak](const asio::error_code& ec) {
+        if (ec)
+            return;
+        auto c = weak.lock();
+        if (!c || c->isClosed() || c->phase != BridgeConnection::Receiving)
+            return;
+        log(QStringLiteral("tavu-bridge: request timeout %1s, dropping connection")
+                .arg(QString::number(options_.requestTimeout.count() / 1000.0)));
+        c->close();
+    });
+}
+
+void BridgeServer::enforceBufferBudget()
+{
+    while (connections_->buffered() > options_.maxBufferedTotal) {
+        const ConnectionPtr largest = connections_->largestReceiving();
+        if (!largest)
+            return;
+        largest->close();
+    }
 }
 
 void BridgeServer::recv(const ConnectionPtr& connection)
@@ -227,19 +299,29 @@ void BridgeServer::onReadable(const ConnectionPtr& c)
     const bool clean = c->readAvailable(&ended);
     const bool stillOpen = clean && !ended;
     c->peerEnded = ended;
+    connections_->account(*c);
+    enforceBufferBudget();
+    if (c->isClosed())
+        return;
 
     if (!c->headerSeen) {
         const qsizetype at = c->buffer.indexOf("\r\n\r\n", c->scanFrom);
         if (at >= 0) {
             c->headerSeen = true;
             c->parse.headerEnd = at;
-            c->timer.cancel();
+            armRequestTimer(c);
         } else {
             c->scanFrom = std::max<qsizetype>(0, c->buffer.size() - 3);
         }
     }
 
     const ForwardPlan plan = forwardPlan(c);
+    if (plan.kind != ForwardPlan::NeedMore && plan.kind != ForwardPlan::Local) {
+        // Answered or relayed from here on: no more request bytes are kept or waited for.
+        c->phase = plan.kind == ForwardPlan::Forward ? BridgeConnection::Relaying : BridgeConnection::Answered;
+        c->timer.cancel();
+        connections_->release(*c);
+    }
     switch (plan.kind) {
     case ForwardPlan::Forward:
         forward(c, plan.bytes);
@@ -269,11 +351,17 @@ void BridgeServer::onReadable(const ConnectionPtr& c)
         if (!parsedBefore || (c->parse.state == HttpParse::NeedBody && c->buffer.size() >= c->parse.needBytes))
             c->parse = parseHttp(c->buffer, c->parse.headerEnd);
         if (c->parse.state == HttpParse::Complete) {
+            c->phase = BridgeConnection::Answered;
+            c->timer.cancel();
+            connections_->release(*c);
             route(c, c->parse.request);
             return;
         }
     }
-    if (stillOpen && c->buffer.size() <= options_.maxLocalRequest)
+    // A declared body that can never fit is not waited for.
+    const bool fits = c->buffer.size() <= options_.maxLocalRequest
+        && !(c->parse.state == HttpParse::NeedBody && c->parse.needBytes > options_.maxLocalRequest);
+    if (stillOpen && fits)
         recv(c);
     else
         c->close();

@@ -18,6 +18,8 @@
 
 class QTimer;
 class BridgeConnection;
+class ConnectionTable;
+class VoiceJobs;
 class DelayedRunner;
 struct BridgeNet;
 
@@ -30,7 +32,12 @@ public:
     struct Options {
         std::optional<quint16> fixedPort;  // bypasses the command line and environment; 0 picks a free port
         std::chrono::milliseconds headerTimeout{10000};
+        std::chrono::milliseconds requestTimeout{30000};  // from a complete header to a complete request
         qsizetype maxLocalRequest = 1048576;
+        qsizetype maxConnections = 4096;      // open at once (less when the open-file limit is lower); a
+                                              // newcomer replaces the oldest idle one
+        qsizetype maxBufferedTotal = 33554432; // bytes all unfinished requests may hold together
+        int maxTranscriptions = 2;            // POST /voice at once; more are answered 503
         qsizetype maxStreamBacklog = 1048576;  // unsent bytes an event-stream client may fall behind by
         std::chrono::milliseconds heartbeatInterval{15000};
         std::chrono::milliseconds collectDelay{2500};
@@ -129,6 +136,11 @@ private:
     void recv(const ConnectionPtr& connection);
     void onReadable(const ConnectionPtr& connection);
     void route(const ConnectionPtr& connection, const ParsedRequest& request);
+    void transcribeLater(const ConnectionPtr& connection, const QByteArray& body, const std::optional<QString>& echo);
+    bool makeRoom();
+    void enforceBufferBudget();
+    void connectionClosed(BridgeConnection& connection);
+    void armRequestTimer(const ConnectionPtr& connection);
     void openEventStream(const ConnectionPtr& connection, const std::optional<QString>& echo);
     bool clientValid(qint64 id, const QString& token);
     std::optional<qint64> queryClient(const ParsedRequest& request, QString* token);
@@ -162,6 +174,9 @@ private:
     std::unique_ptr<BridgeNet> net_;
     std::unique_ptr<DelayedRunner> collector_;
     int forwardActive = 0;  // bridge thread only
+    std::unique_ptr<ConnectionTable> connections_;  // bridge thread only
+    qsizetype connectionCap_ = 0;                   // fixed by start()
+    std::unique_ptr<VoiceJobs> voice_;
 
     std::once_flag portOnce_;
     std::atomic<quint16> port_{0};

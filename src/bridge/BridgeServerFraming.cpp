@@ -5,6 +5,7 @@
 #include "bridge/HttpParse.h"
 #include <QJsonDocument>
 #include <QStringDecoder>
+#include <limits>
 
 namespace {
 // Splits once at `sep` after skipping leading separators: name up to the next one, value after it.
@@ -37,6 +38,7 @@ QString reasonFor(int status)
     case 204: return QStringLiteral("No Content");
     case 403: return QStringLiteral("Forbidden");
     case 404: return QStringLiteral("Not Found");
+    case 503: return QStringLiteral("Service Unavailable");
     default: return QStringLiteral("Error");
     }
 }
@@ -100,12 +102,16 @@ HttpParse parseHttp(const QByteArray& buffer, qsizetype headerEnd)
             req.origin = QString::fromUtf8(value);
         else if (!req.host && name.compare("host", Qt::CaseInsensitive) == 0)
             req.host = QString::fromUtf8(value);
+        else if (!req.fetchSite && name.compare("sec-fetch-site", Qt::CaseInsensitive) == 0)
+            req.fetchSite = QString::fromUtf8(value);
     });
     const qsizetype bodyStart = result.headerEnd + 4;
     const qint64 have = buffer.size() - bodyStart;
     if (have < contentLength) {
         result.state = HttpParse::NeedBody;
-        result.needBytes = bodyStart + contentLength;
+        // A declared length near the integer limit must not wrap around into a small or negative total.
+        const qint64 room = std::numeric_limits<qint64>::max() - bodyStart;
+        result.needBytes = contentLength > room ? std::numeric_limits<qint64>::max() : bodyStart + contentLength;
         return result;
     }
     req.body = buffer.mid(bodyStart);

@@ -48,8 +48,11 @@ bool BridgeServer::relayAllowed(const QByteArray& request)
     if (!bridgeHostAllowed(parsed.request.host, port()))
         return false;
     const std::optional<QString>& origin = parsed.request.origin;
-    if (!origin)
-        return true;
+    if (!origin) {
+        // A page's image or script tag sends no Origin, but the browser still says the request crossed sites.
+        const QString site = parsed.request.fetchSite.value_or(QString()).toLower();
+        return site != QLatin1String("cross-site") && site != QLatin1String("same-site");
+    }
     // Pages of the internal bridge call its API from our own address.
     if (const auto normalized = bridgeNormalizeOrigin(*origin)) {
         const QString own = QStringLiteral(":%1").arg(port());

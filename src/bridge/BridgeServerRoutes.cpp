@@ -2,7 +2,9 @@
 #include "bridge/BridgeConnection.h"
 #include "bridge/BridgeOrigin.h"
 #include "bridge/BridgeServer.h"
+#include "bridge/BridgeNet.h"
 #include "bridge/BridgeSupport.h"
+#include "bridge/VoiceJobs.h"
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -180,16 +182,31 @@ void BridgeServer::route(const ConnectionPtr& c, const ParsedRequest& r)
     if (post && r.path == QLatin1String("/voice")) {
         if (!queryCredentialsValid(r))
             return badToken();
-        // Runs on the bridge thread and holds up every other connection meanwhile.
-        const QString text = transcriber ? transcriber(r.body) : QString();
-        send(plain(200, text, echo));
+        transcribeLater(c, r.body, echo);
         return;
     }
     send(plain(404, QStringLiteral("not found"), echo));
 }
 
+void BridgeServer::transcribeLater(const ConnectionPtr& c, const QByteArray& body, const std::optional<QString>& echo)
+{
+    // The child programs run on a worker; the bridge thread only sends the answer when it is ready.
+    c->phase = BridgeConnection::Transcribing;
+    asio::io_context* io = &net_->io;
+    const auto linger = options_.lingerTime;
+    const bool started = voice_->tryRun([run = transcriber, body, c, io, echo, linger] {
+        const QString text = run ? run(body) : QString();
+        asio::post(*io, [c, text, echo, linger] { c->sendAndClose(plain(200, text, echo), linger, true); });
+    });
+    if (!started) {
+        c->phase = BridgeConnection::Answered;
+        c->sendAndClose(plain(503, QStringLiteral("service unavailable"), echo), options_.lingerTime, true);
+    }
+}
+
 void BridgeServer::openEventStream(const ConnectionPtr& c, const std::optional<QString>& echo)
 {
+    c->phase = BridgeConnection::EventStream;
     std::weak_ptr<BridgeConnection> weak = c;
     c->sendFrame(eventStreamHead(echo) + QByteArrayLiteral("retry: 3000\n\n"), options_.maxStreamBacklog, [this, weak] {
         // Registered only if the client is still there once the head has gone out.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <limits>
 #include <sys/random.h>
+#include <sys/resource.h>
 
 std::optional<quint16> bridgeParsePortValue(const QString& text)
 {
@@ -64,4 +65,23 @@ bool bridgeConstantTimeEqual(const QString& a, const QString& b)
     for (qsizetype i = 0; i < x.size(); ++i)
         diff |= static_cast<unsigned char>(x[i] ^ y[i]);
     return diff == 0;
+}
+
+bool bridgeRaiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur == limit.rlim_max)
+        return true;
+    limit.rlim_cur = limit.rlim_max;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+qint64 bridgeOpenFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<qint64>::max();
+    return static_cast<qint64>(limit.rlim_cur);
 }

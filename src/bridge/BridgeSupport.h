@@ -13,3 +13,8 @@ quint16 bridgePortFrom(const QStringList& args, const QString& option, const cha
 std::optional<QString> bridgeMakeSessionToken();
 // Equal texts, compared without an early exit so that timing tells nothing about a token.
 bool bridgeConstantTimeEqual(const QString& a, const QString& b);
+// Raises the soft limit on open files to the hard limit, so that held connections meet the server's own cap
+// first. False when the limit could not be read or set.
+bool bridgeRaiseOpenFileLimit();
+// The soft limit on open files.
+qint64 bridgeOpenFileLimit();

@@ -35,6 +35,18 @@ bool lineEndsPaired(QByteArrayView header)
     return true;
 }
 
+// No control byte, space, byte outside ASCII or fragment mark: an upstream may cut the path at any of them and
+// so see "/api/desktop" where we saw something else.
+bool relayTargetPlain(QByteArrayView target)
+{
+    for (char ch : target) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b <= 0x20 || b >= 0x7F || b == '#')
+            return false;
+    }
+    return true;
+}
+
 bool nameIs(QByteArrayView name, QByteArrayView lowerName)
 {
     if (name.size() != lowerName.size())
@@ -117,7 +129,7 @@ ForwardHeader forwardHeaderVerdict(const QByteArray& buffer, qsizetype headerEnd
         return verdict;
 
     verdict.kind = Plan::BadRequest;
-    if (!lineEndsPaired(header))
+    if (!lineEndsPaired(header) || !relayTargetPlain(target))
         return verdict;
 
     int lengthLines = 0;

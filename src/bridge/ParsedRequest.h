@@ -12,4 +12,5 @@ struct ParsedRequest {
     QByteArray body;                // every byte after the blank line, possibly more than Content-Length
     std::optional<QString> origin;  // first Origin header, trimmed of spaces and tabs
     std::optional<QString> host;    // first Host header, trimmed; checked against our own address
+    std::optional<QString> fetchSite;  // first Sec-Fetch-Site header, trimmed: where a browser says it came from
 };

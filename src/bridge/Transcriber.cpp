@@ -1,4 +1,5 @@
 #include "bridge/Transcriber.h"
+#include "bridge/VoiceFormat.h"
 #include "core/ChildProcess.h"
 #include "core/Env.h"
 #include "core/PrivateTemp.h"
@@ -85,8 +86,27 @@ std::optional<QString> Transcriber::findFfmpeg() const
     return std::nullopt;
 }
 
+std::optional<Transcriber::Whisper> Transcriber::whisper()
+{
+    const auto program = quillfenEnv(QStringLiteral("WHISPER"));
+    const auto model = quillfenEnv(QStringLiteral("WHISPER_MODEL"));
+    if (!program || !model)
+        return std::nullopt;
+    const QFileInfo fi(*program);
+    if (!fi.isFile() || !fi.isExecutable())
+        return std::nullopt;
+    return Whisper{*program, *model};
+}
+
 QString Transcriber::transcribe(const QByteArray& body) const
 {
+    // Nothing to recognise with: no file is written and no converter runs.
+    if (!whisper())
+        return QString();
+    // Only audio of a kind we expect goes any further.
+    const std::optional<VoiceFormat> format = sniffVoiceFormat(body);
+    if (!format)
+        return QString();
     const QString dir = options_.tempDir.isEmpty() ? quillfenPrivateTempDir() : options_.tempDir;
     if (dir.isEmpty())
         return QString();
@@ -100,15 +120,17 @@ QString Transcriber::transcribe(const QByteArray& body) const
         return QString();
 
     QString recognise = input;
-    if (!body.startsWith("RIFF")) {
+    const QString demuxer = voiceDemuxer(*format);
+    if (!demuxer.isEmpty()) {
         if (auto ffmpeg = findFfmpeg()) {
             ChildOptions child;
             child.timeoutMs = options_.timeoutMs;
-            // Only plain files: a crafted playlist in the body must not make ffmpeg open anything else.
+            // The input format is named, not guessed, and it is the only demuxer allowed; plain files only.
             const ChildResult run = runChild(*ffmpeg,
                                              {QStringLiteral("-nostdin"), QStringLiteral("-y"),
                                               QStringLiteral("-protocol_whitelist"), QStringLiteral("file"),
-                                              QStringLiteral("-i"), input, QStringLiteral("-ar"),
+                                              QStringLiteral("-format_whitelist"), demuxer, QStringLiteral("-f"),
+                                              demuxer, QStringLiteral("-i"), input, QStringLiteral("-ar"),
                                               QStringLiteral("16000"), QStringLiteral("-ac"), QStringLiteral("1"),
                                               wav},
                                              child);
@@ -122,17 +144,13 @@ QString Transcriber::transcribe(const QByteArray& body) const
 
 QString Transcriber::transcribeFile(const QString& path) const
 {
-    const auto program = quillfenEnv(QStringLiteral("WHISPER"));
-    const auto model = quillfenEnv(QStringLiteral("WHISPER_MODEL"));
-    if (!program || !model)
-        return QString();
-    const QFileInfo fi(*program);
-    if (!fi.isFile() || !fi.isExecutable())
+    const std::optional<Whisper> recogniser = whisper();
+    if (!recogniser)
         return QString();
     ChildOptions child;
     child.timeoutMs = options_.timeoutMs;
-    const ChildResult run = runChild(*program,
-                                     {QStringLiteral("-m"), *model, QStringLiteral("-f"), path, QStringLiteral("-l"),
+    const ChildResult run = runChild(recogniser->program,
+                                     {QStringLiteral("-m"), recogniser->model, QStringLiteral("-f"), path, QStringLiteral("-l"),
                                       whisperLanguage(), QStringLiteral("-nt")},
                                      child);
     if (!run.ok())

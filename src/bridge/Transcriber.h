@@ -17,7 +17,8 @@ public:
     Transcriber();
     explicit Transcriber(Options options);
 
-    // Raw audio as received: written to a fresh input file, converted unless it is WAV already, recognised.
+    // Raw audio as received: refused unless it is WAV, WebM/Matroska, Ogg, MP4/M4A or MP3 by its first bytes;
+    // written to a fresh input file, converted unless it is WAV already, recognised.
     QString transcribe(const QByteArray& body) const;
     // An audio file that whisper can read as it is.
     QString transcribeFile(const QString& path) const;
@@ -27,5 +28,12 @@ public:
     static const QStringList& defaultFfmpegCandidates();
 
 private:
+    struct Whisper {
+        QString program;
+        QString model;
+    };
+    // The configured recogniser and its model; none when either is unset or the program cannot run.
+    static std::optional<Whisper> whisper();
+
     Options options_;
 };

@@ -2,6 +2,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 ChildResult runChild(const QString& program, const QStringList& arguments, const ChildOptions& options)
 {
@@ -16,6 +19,14 @@ ChildResult runChild(const QString& program, const QStringList& arguments, const
         proc.setProcessEnvironment(*options.environment);
     if (options.mergeStderr)
         proc.setProcessChannelMode(QProcess::MergedChannels);
+    // The child ends with us: a program that is killed or ended while it waits must not leave a converter or
+    // recogniser running for minutes. The parent check covers a parent that died before the signal was set.
+    const pid_t parent = ::getpid();
+    proc.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
     proc.start();
     if (!proc.waitForStarted(5000))
         return result;

@@ -1,15 +1,24 @@
 #include "core/Log.h"
+#include "core/LogRepeatLimiter.h"
 #include <QByteArray>
+#include <QRegularExpression>
 #include <cstdio>
+#include <mutex>
 #include <syslog.h>
 
 void quillfenLog(const QString& line)
 {
-    // A log line is one line: whatever control character it holds came from outside.
-    const QByteArray bytes = logSafe(line).toUtf8();
-    std::fprintf(stderr, "%s\n", bytes.constData());
-    std::fflush(stderr);
-    syslog(LOG_INFO, "%s", bytes.constData());
+    // A log line is one line: whatever control character it holds came from outside. A line that repeats
+    // many times a minute is written a few times, then summed up.
+    static std::mutex mutex;
+    static LogRepeatLimiter limiter;
+    std::lock_guard<std::mutex> guard(mutex);
+    for (const QString& admitted : limiter.admit(logSafe(line), LogRepeatLimiter::Clock::now())) {
+        const QByteArray bytes = admitted.toUtf8();
+        std::fprintf(stderr, "%s\n", bytes.constData());
+        std::fflush(stderr);
+        syslog(LOG_INFO, "%s", bytes.constData());
+    }
 }
 
 QString logSafe(const QString& value)
@@ -32,4 +41,10 @@ QString logSafe(const QString& value)
             out += c;
     }
     return out;
+}
+
+QString logSafeAddress(const QString& address)
+{
+    const qsizetype cut = address.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    return logSafe(cut < 0 ? address : address.left(cut));
 }

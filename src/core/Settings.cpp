@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 #include "core/Env.h"
+#include "core/OwnJsonFile.h"
 #include "core/Home.h"
 #include "core/JsonFile.h"
 #include <QDir>
@@ -11,7 +12,7 @@ QString settingsPath()
 
 QJsonObject readSettings()
 {
-    return readJsonObjectFile(settingsPath()).value_or(QJsonObject());
+    return readOwnJsonFile(settingsPath()).value_or(QJsonObject());
 }
 
 bool updateSettings(const std::function<void(QJsonObject&)>& edit)

@@ -4,6 +4,7 @@
 #include "core/JsonFile.h"
 #include "core/Localization.h"
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -128,20 +129,20 @@ TEST_F(AutoConfigTest, TogglesKeepEveryOtherKey)
     EXPECT_LT(bytes.indexOf("\"auto\""), bytes.indexOf("\"extension_id\""));
 }
 
-TEST_F(AutoConfigTest, FileThatIsNotAnObjectIsLeftByteForByte)
+TEST_F(AutoConfigTest, FileThatIsNotAnObjectIsKeptAsideNotOverwritten)
 {
     for (const QByteArray& corrupt : {QByteArray("{\"engine\": \"codex\",,}"), QByteArray("[1, 2]"), QByteArray("\"text\""),
                                       QByteArray()}) {
         writeConfig(corrupt);
         QAction autoRow, engineRow;
-        refreshAutoMenu(&autoRow, &engineRow);
-        const QString autoTitle = autoRow.text();
-        const QString engineTitle = engineRow.text();
         toggleAutoMode(&autoRow, &engineRow);
-        toggleEngine(&autoRow, &engineRow);
-        EXPECT_EQ(readTestFile(configPath()), corrupt);
-        EXPECT_EQ(autoRow.text(), autoTitle);
-        EXPECT_EQ(engineRow.text(), engineTitle);
+        // The corrupt bytes are kept beside the file; the setting the user just changed is saved.
+        const QStringList aside = QDir(dotConfigDir()).entryList({"config.json.corrupt-*"}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1) << corrupt.toStdString();
+        EXPECT_EQ(readTestFile(dotConfigDir() + "/" + aside.first()), corrupt);
+        QFile::remove(dotConfigDir() + "/" + aside.first());
+        EXPECT_FALSE(loadAutoConfig().autoMode);
+        EXPECT_EQ(autoRow.text(), autoMenuTitle(false));
     }
 }
 

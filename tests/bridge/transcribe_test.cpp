@@ -86,17 +86,83 @@ TEST_F(Transcribe, WhisperGetsModelFileLanguageAndNoTimestamps)
     EXPECT_EQ(argsIn(whisperArgsFile()), QStringList({"-m", model, "-f", recording, "-l", "zh", "-nt"}));
 }
 
-TEST_F(Transcribe, OnlyAudioThatIsNotWavIsConverted)
+TEST_F(Transcribe, OnlyAudioThatIsNotWavIsConvertedWithItsFormatNamed)
 {
     env.set("QUILLFEN_FFMPEG", kFakes + "/fake-ffmpeg");
     EXPECT_EQ(Transcriber(options).transcribe("RIFF....WAVE"), "heard: RIFF....WAVE");
     EXPECT_TRUE(argsIn(ffmpegArgsFile()).isEmpty());
 
-    for (const QByteArray& body : {QByteArray("OggS-audio"), QByteArray("RIF"), QByteArray()}) {
-        EXPECT_EQ(Transcriber(options).transcribe(body), "heard: wav:" + QString::fromUtf8(body));
-        EXPECT_EQ(argsIn(ffmpegArgsFile()), QStringList({"-nostdin", "-y", "-protocol_whitelist", "file", "-i", input(),
-                                                         "-ar", "16000", "-ac", "1", wav()}));
+    const std::pair<QByteArray, QString> cases[] = {
+        {QByteArray("OggS-audio"), "ogg"},
+        {QByteArray("\x1a\x45\xdf\xa3-webm", 9), "matroska"},
+        {QByteArray("\0\0\0\x1c" "ftypM4A -m4a", 16), "mov"},
+        {QByteArray("ID3\x04\0\0\0\0\0\x23-mp3", 14), "mp3"},
+        {QByteArray("\xff\xfb\x90\x64-mp3", 8), "mp3"},
+    };
+    for (const auto& [body, demuxer] : cases) {
+        Transcriber(options).transcribe(body);  // the stand-in's echo of binary bytes is beside the point
+        EXPECT_EQ(argsIn(ffmpegArgsFile()),
+                  QStringList({"-nostdin", "-y", "-protocol_whitelist", "file", "-format_whitelist", demuxer, "-f",
+                               demuxer, "-i", input(), "-ar", "16000", "-ac", "1", wav()}));
         EXPECT_EQ(argsIn(whisperArgsFile()).value(3), wav());
+    }
+}
+
+TEST_F(Transcribe, BodiesThatAreNotExpectedAudioStartNothing)
+{
+    env.set("QUILLFEN_FFMPEG", kFakes + "/fake-ffmpeg");
+    const QByteArray refused[] = {
+        "",
+        "RIF",
+        "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n/home/someone/memo.mp3\n",
+        "ffconcat version 1.0\nfile '/home/someone/memo.mp3'\n",
+        "<?xml version=\"1.0\"?><MPD/>",
+        "plain text",
+        QByteArray("\xff\xf1\x50\x80", 4),  // AAC in ADTS, not MP3
+        QByteArray("\xff\xfb\xf0\x64", 4),  // MP3 sync with a forbidden bit rate
+    };
+    for (const QByteArray& body : refused) {
+        forgetRuns();
+        EXPECT_EQ(Transcriber(options).transcribe(body), "") << body.toStdString();
+        EXPECT_TRUE(argsIn(ffmpegArgsFile()).isEmpty()) << body.toStdString();
+        EXPECT_TRUE(argsIn(whisperArgsFile()).isEmpty()) << body.toStdString();
+    }
+}
+
+TEST_F(Transcribe, WithoutARecogniserTheConverterNeverRuns)
+{
+    env.set("QUILLFEN_FFMPEG", kFakes + "/fake-ffmpeg");
+    for (const char* unset : {"QUILLFEN_WHISPER", "QUILLFEN_WHISPER_MODEL"}) {
+        env.set("QUILLFEN_WHISPER", kFakes + "/fake-whisper");
+        env.set("QUILLFEN_WHISPER_MODEL", model);
+        env.unset(unset);
+        EXPECT_EQ(Transcriber(options).transcribe("OggS-audio"), "") << unset;
+        EXPECT_TRUE(argsIn(ffmpegArgsFile()).isEmpty()) << unset;
+        EXPECT_FALSE(QFileInfo::exists(input())) << unset << ": nothing is even written";
+    }
+}
+
+TEST_F(Transcribe, RealFfmpegNeverReadsLocalFilesNamedByThePlaylist)
+{
+    // A private recording elsewhere on disk, and playlists that name it in every way the converter might follow.
+    const QString memo = scratch + "/memo.mp3";
+    const ChildResult made = runChild("/usr/bin/ffmpeg", {"-nostdin", "-y", "-f", "lavfi", "-i",
+                                                          "sine=frequency=440:duration=0.3", "-ac", "1", memo});
+    ASSERT_TRUE(made.ok()) << made.err.toStdString();
+    ::chmod(QFile::encodeName(memo).constData(), 0600);
+    options.ffmpegCandidates = QStringList{"/usr/bin/ffmpeg"};
+    env.set("FAKE_WHISPER_COPY", scratch + "/heard");
+    const QByteArray playlists[] = {
+        "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + memo.toUtf8() + "\n#EXT-X-ENDLIST\n",
+        "#EXTM3U\n#EXTINF:10,\nfile:" + memo.toUtf8() + "\n",
+        "ffconcat version 1.0\nfile '" + memo.toUtf8() + "'\n",
+        // An Ogg page header followed by a playlist: the format named is the only one the converter may use.
+        "OggS\0#EXTM3U\n#EXTINF:10,\n" + memo.toUtf8() + "\n",
+    };
+    for (const QByteArray& body : playlists) {
+        QFile::remove(scratch + "/heard");
+        EXPECT_EQ(Transcriber(options).transcribe(body), "") << body.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(scratch + "/heard")) << body.toStdString();
     }
 }
 
@@ -250,28 +316,30 @@ TEST_F(Transcribe, VoiceRouteAnswersTheTranscript)
     EXPECT_EQ(answer, BridgeServer::plain(200, "heard: RIFF-spoken", std::nullopt));
 }
 
-TEST_F(Transcribe, RealFfmpegConvertsItsOwnOggTo16kMonoWav)
+TEST_F(Transcribe, RealFfmpegConvertsEachAcceptedFormatTo16kMonoWav)
 {
     const QString ffmpeg = "/usr/bin/ffmpeg";
     ASSERT_TRUE(QFileInfo(ffmpeg).isExecutable()) << "tools/setup installs ffmpeg";
-    const QString ogg = scratch + "/tone.ogg";
-    const ChildResult made = runChild(ffmpeg, {"-nostdin", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5",
-                                               "-ar", "44100", "-ac", "2", "-c:a", "libvorbis", ogg});
-    ASSERT_TRUE(made.ok()) << made.err.toStdString();
-
     options.ffmpegCandidates = QStringList{ffmpeg};
     env.set("FAKE_WHISPER_OUTPUT", "recognised");
     env.set("FAKE_WHISPER_COPY", scratch + "/heard.wav");
-    EXPECT_EQ(Transcriber(options).transcribe(readTestFile(ogg)), "recognised");
+    for (const char* suffix : {"ogg", "webm", "m4a", "mp3"}) {
+        const QString made = scratch + "/tone." + suffix;
+        const ChildResult run = runChild(ffmpeg, {"-nostdin", "-y", "-f", "lavfi", "-i",
+                                                  "sine=frequency=440:duration=0.5", "-ar", "48000", "-ac", "2", made});
+        ASSERT_TRUE(run.ok()) << suffix << run.err.toStdString();
+        QFile::remove(scratch + "/heard.wav");
+        EXPECT_EQ(Transcriber(options).transcribe(readTestFile(made)), "recognised") << suffix;
 
-    const QByteArray w = readTestFile(scratch + "/heard.wav");
-    ASSERT_GE(w.size(), 44);
-    EXPECT_EQ(w.left(4), "RIFF");
-    EXPECT_EQ(w.mid(8, 4), "WAVE");
-    const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(w.constData() + at); };
-    const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(w.constData() + at); };
-    EXPECT_EQ(u16(20), 1);        // PCM
-    EXPECT_EQ(u16(22), 1);        // one channel
-    EXPECT_EQ(u32(24), 16000u);   // 16 kHz
-    EXPECT_EQ(u16(34), 16);       // 16-bit samples
+        const QByteArray w = readTestFile(scratch + "/heard.wav");
+        ASSERT_GE(w.size(), 44) << suffix;
+        EXPECT_EQ(w.left(4), "RIFF");
+        EXPECT_EQ(w.mid(8, 4), "WAVE");
+        const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(w.constData() + at); };
+        const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(w.constData() + at); };
+        EXPECT_EQ(u16(20), 1) << suffix;        // PCM
+        EXPECT_EQ(u16(22), 1) << suffix;        // one channel
+        EXPECT_EQ(u32(24), 16000u) << suffix;   // 16 kHz
+        EXPECT_EQ(u16(34), 16) << suffix;       // 16-bit samples
+    }
 }

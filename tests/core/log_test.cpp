@@ -1,4 +1,5 @@
 #include "core/Log.h"
+#include "core/LogRepeatLimiter.h"
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -51,3 +52,45 @@ TEST(QuillfenLog, AForgedLineInsideAValueStaysOnItsLine)
     EXPECT_EQ(capture.readAll(), QByteArray("tavu-bridge pick: url=x\\ntavu-bridge: forged\n"));
 }
 }  // namespace
+
+TEST(LogRepeatLimiter, RepeatedLinesAreHeldAndSummedUpOnceTheWindowEnds)
+{
+    using namespace std::chrono;
+    LogRepeatLimiter limiter(3, seconds(60));
+    const LogRepeatLimiter::Clock::time_point t0{};
+    const QString line = QStringLiteral("tavu-bridge: header timeout 10s, dropping connection");
+    int written = 0;
+    for (int i = 0; i < 1000; ++i)
+        written += static_cast<int>(limiter.admit(line, t0 + milliseconds(i * 50)).size());
+    EXPECT_EQ(written, 3);
+    // Other lines are not held back by the flood.
+    EXPECT_EQ(limiter.admit(QStringLiteral("quillfen: something else"), t0 + seconds(50)),
+              QStringList{QStringLiteral("quillfen: something else")});
+    // After the window: the count of held lines, then the line itself again.
+    EXPECT_EQ(limiter.admit(line, t0 + seconds(61)),
+              QStringList({line + QStringLiteral(" (997 more like this in 60 s)"), line}));
+    // A line that never went over its allowance leaves no summary behind.
+    EXPECT_EQ(limiter.admit(QStringLiteral("x"), t0 + seconds(200)).size(), 1);
+}
+
+TEST(LogRepeatLimiter, EverDifferentLinesAreNotKeptWithoutBound)
+{
+    using namespace std::chrono;
+    LogRepeatLimiter limiter(1, seconds(60));
+    const LogRepeatLimiter::Clock::time_point t0{};
+    for (int i = 0; i < 5000; ++i)
+        EXPECT_EQ(limiter.admit(QStringLiteral("line %1").arg(i), t0 + milliseconds(i)).size(), 1);
+}
+
+TEST(LogSafeAddress, QueryAndFragmentAreDropped)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"https://app.example/orders?id=42&token=s3cret#row-7", "https://app.example/orders"},
+        {"https://app.example/#/settings?key=abc", "https://app.example/"},
+        {"http://localhost:3000/page", "http://localhost:3000/page"},
+        {"https://a.example/x\n?q", "https://a.example/x\\n"},
+        {"", ""},
+    };
+    for (const auto& [address, logged] : cases)
+        EXPECT_EQ(logSafeAddress(address), logged) << address.toStdString();
+}
