@@ -1,10 +1,9 @@
 #include "app/ControllerWiring.h"
 #include "agent/AutoConfig.h"
+#include "app/AutofixWiring.h"
 #include "agent/CompanionDiscovery.h"
 #include "agent/HandoffPrompt.h"
-#include "agent/ProjectBindings.h"
 #include "agent/InternalBridge.h"
-#include "agent/ProjectFolderDialog.h"
 #include "app/Redactor.h"
 #include "app/TavuController.h"
 #include "app/TeamSync.h"
@@ -12,7 +11,6 @@
 #include "canvas/AnnotationView.h"
 #include "platform/Platform.h"
 #include <QCoreApplication>
-#include <QFile>
 
 namespace {
 void notifyUser(const QString& title, const QString& body)
@@ -20,31 +18,6 @@ void notifyUser(const QString& title, const QString& body)
     if (Notifier* n = Platform::instance().notifier.get())
         n->notify(title, body);
 }
-
-// The autofix run needs the companion tool, which this build does not ship: the session goes through the
-// binding steps and then lands on the clipboard, as it does when the tool cannot be found.
-void startAutoFixWithoutCompanion(const QJsonObject& json, const QString& noteFile, const QByteArray& data)
-{
-    const QString target = bindingTarget(json);
-    if (target.isEmpty()) {
-        copyPrompt(data);
-        notifyUser(QStringLiteral("没有可绑定的目标"), QStringLiteral("这次已复制交接提示。"));
-        return;
-    }
-    if (!lookupFolder(target)) {
-        const std::optional<QString> folder = askProjectFolder(target);
-        if (!folder) {
-            copyPrompt(data);
-            return;
-        }
-        saveBinding(target, *folder);
-    }
-    notifyUser(QStringLiteral("找不到 quillfen"), QStringLiteral("设置 QUILLFEN_CLI，或把 quillfen 放到 PATH。"));
-    QFile f(noteFile);
-    if (f.open(QIODevice::ReadOnly))
-        copyPrompt(f.readAll());
-}
-
 void wireTeam(TavuController& c)
 {
     auto* team = new TeamSync(&c);
@@ -68,7 +41,6 @@ void wireController(TavuController& c)
     h.agentEngine = [] { return loadAutoConfig().engine; };
     h.toggleAutoMode = [] { toggleAutoMode(); };
     h.toggleEngine = [] { toggleEngine(); };
-    h.startAutoFixAfterSend = startAutoFixWithoutCompanion;
     h.redactEnabled = [] { return Redactor::redactEnabled(); };
     h.redactSession = [&c] {
         AnnotationView* view = c.canvas();
@@ -99,6 +71,7 @@ void wireController(TavuController& c)
     h.startInternalBridge = [supervisor] { supervisor->start(); };
     h.stopInternalBridge = [supervisor] { supervisor->stop(); };
     h.internalBridgeRunning = [supervisor] { return supervisor->running(); };
+    wireAutofix(c);
     h.bridgeDrain = [&bridge](double seconds) { bridge.drain(seconds); };
     h.bridgeSetWatch = [&bridge](const QList<WatchEntry>& pins) { bridge.setWatch(pins); };
     h.bridgeResolve = [&bridge](int xPx, int yPx, double scale, int gx, int gy, std::optional<QList<int>> frame,

@@ -13,6 +13,8 @@
 #include <optional>
 
 class AnnotationWindow;
+class AutofixReview;
+class AutofixRun;
 class AnnotationView;
 class QAction;
 class QMenu;
@@ -26,6 +28,7 @@ class QTimer;
 //   TavuControllerCapture.cpp  capture, screenshot file, text recognition, nearby text
 //   TavuControllerNote.cpp     the session note and step files
 //   TavuControllerMenu.cpp     status item, menu, preferences, update check
+//   TavuControllerRun.cpp      the autofix run state on the status item
 class TavuController : public QObject, public SessionState, public CanvasHost {
     Q_OBJECT
 public:
@@ -128,4 +131,13 @@ public:
     QPointer<QAction> engineMenuItem;
     QPointer<QAction> runMenuItem;
     int updateTimeoutMs = 10000;                  // tests shorten it
+
+    // --- autofix run state and review (TavuControllerRun.cpp) ---
+    // Shows a run state ("running", "done", "failed", anything else idle) on the status item and the run row;
+    // an empty row text gives the state's own.
+    void applyRunState(const QString& state, const QString& rowText = QString());
+    void setRunTitle(const QString& title);
+    AutofixRun* autofixRun = nullptr;             // made by the wiring; the run that is watched or was last
+    AutofixReview* autofixReview = nullptr;
+    QPointer<QWidget> verifyWindow;               // the one slot for the review or the verification window
 };
