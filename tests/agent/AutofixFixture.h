@@ -4,8 +4,8 @@
 #include "AgentTestEnv.h"
 #include "agent/CompanionCommand.h"
 #include "core/JsonFile.h"
+#include "platform/DesktopTestSupport.h"
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -13,18 +13,10 @@
 
 inline const QString kHandoffScript = QStringLiteral(QUILLFEN_SOURCE_DIR "/src/agent/handoff.py");
 
-template <typename F>
-bool waitUntil(F done, int ms = 30000)
+// Rounds run real programs on a loaded machine: a longer deadline than the desktop tests' default.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
+    return desktoptest::waitUntil(condition, timeoutMs);
 }
 
 class AutofixFixture : public AgentTest {
