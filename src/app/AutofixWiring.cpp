@@ -28,7 +28,7 @@ void wireAutofix(TavuController& c)
     review.captureDisplay = [&c](quint32 id, QRectF wanted, double scale, std::function<void(std::optional<QImage>)> done) {
         c.captureDisplay(id, wanted, scale, std::move(done));
     };
-    review.notify = run.notify;
+    review.notify = [&c](const QString& title, const QString& body) { c.hooks.notifyUser(title, body); };
     review.applyRunState = [&c](const QString& state, const QString& row) { c.applyRunState(state, row); };
     review.handoffCommand = [&c] { return c.hooks.handoffCommand(); };
     review.postPinStatus = [&c](const QString& note, const QString& pin, const QString& status) {

@@ -56,8 +56,8 @@ protected:
         o.captureDisplay = [this](quint32 id, QRectF wanted, double scale, std::function<void(std::optional<QImage>)> done) {
             platform.capture->capture(id, wanted, (wanted.size() * scale).toSize(), std::move(done));
         };
-        o.notify = r.notify;
-        o.applyRunState = r.applyRunState;
+        o.notify = [this](const QString& t, const QString& b) { notes.append({t, b}); };
+        o.applyRunState = [this](const QString& s, const QString& row) { states.append({s, row}); };
         o.handoffCommand = [this] { return tool; };
         o.postPinStatus = [this](const QString& note, const QString& pin, const QString& status) {
             posts << (note + QLatin1Char(' ') + pin + QLatin1Char(' ') + status);
