@@ -8,6 +8,7 @@
 #include "platform/linux/LinuxNotifier.h"
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QWidget>
 
 namespace {
 QString runTool(const QString& program, const QStringList& args)
