@@ -1,4 +1,4 @@
-# The two set-up commands of the README, and the standing checks: sanitizers and fuzzing.
+# The set-up commands of the README (run, test, install, uninstall), and the standing checks: sanitizers and fuzzing.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
@@ -7,6 +7,9 @@ JOBS ?= $(shell nproc)
 # Seconds each fuzz target runs for in `make fuzz`; CI runs them briefly.
 FUZZ_SECONDS ?= 60
 FUZZ_CI_SECONDS ?= 20
+PREFIX ?= /usr/local
+# What tools/setup installs: everything by default; `make run` and `make install` need less (see README).
+SETUP ?=
 
 # A compiler cache kept outside the clone (ccache's own folder in $HOME), with paths taken relative to the
 # source folder so that another clone of the same sources hits the same entries.
@@ -23,10 +26,10 @@ CONFIGURE := cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithAsserts $(LAUNCHER)
 # The test programs of the given tiers (a regular expression), as CMake named them.
 tier_targets = $(shell ninja -C $(1) -t targets all | sed -n 's/^\(quillfen_[a-z]*_\($(2)\)_tests\):.*/\1/p' | sort -u)
 
-.PHONY: test run build setup configure ci ci-e2e sanitize-configure test-sanitize test-tsan fuzz fuzz-ci fuzz-build
+.PHONY: test run build setup configure install uninstall ci ci-e2e sanitize-configure test-sanitize test-tsan fuzz fuzz-ci fuzz-build
 
 setup:
-	@bash tools/setup
+	@bash tools/setup $(SETUP)
 
 configure: setup
 	@$(CONFIGURE) -B $(BUILD) >/dev/null
@@ -37,8 +40,16 @@ build: configure
 test: build
 	@bash tools/run-tests $(BUILD)
 
+run: SETUP = --demo
 run: build
 	@bash tools/run-app $(BUILD)
+
+install: SETUP = --runtime
+install: build
+	@bash tools/install $(BUILD) "$(PREFIX)"
+
+uninstall:
+	@bash tools/uninstall "$(PREFIX)"
 
 # Everything CI checks, each tier once: the end-to-end tests on the plain build, the unit, gui and desktop tiers
 # under the sanitizers, and a short run of every fuzz target.

@@ -39,11 +39,18 @@ QString InternalBridge::wrapperScript(quint16 port, qint64 watchedPid)
         .arg(watchedPid);
 }
 
+QString InternalBridge::missingScriptLine()
+{
+    return QStringLiteral("quillfen: the companion helper script handoff.py was not found beside the program or in "
+                          "its share/quillfen folder, so the record workbench page (recent notes in the browser) is "
+                          "off; sessions, notes and the hand-off prompt work without it");
+}
+
 void InternalBridge::start()
 {
     const std::optional<CompanionCommand> script = options_.findScript ? options_.findScript() : std::nullopt;
     if (!script) {
-        options_.log(QStringLiteral("quillfen: handoff.py not found, /app forwarding disabled"));
+        options_.log(missingScriptLine());
         options_.setRelay(false);
         return;
     }

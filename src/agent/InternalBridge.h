@@ -37,6 +37,8 @@ public:
 
     // At launch and from the menu: switches the relay on and launches the helper, or off when it is missing.
     void start();
+    // The log line for a missing helper script: what is missing and what that turns off.
+    static QString missingScriptLine();
     // Starts the wrapper for the script command.
     void launch(const CompanionCommand& command);
     // At quit: no more restarts; the helper gets SIGTERM and, with the wrapper, is killed after the grace time.

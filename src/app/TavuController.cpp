@@ -1,4 +1,6 @@
 #include "app/TavuController.h"
+#include "agent/InternalBridge.h"
+#include "app/StartupLine.h"
 #include "canvas/AnnotationView.h"
 #include "canvas/AnnotationWindow.h"
 #include "core/Env.h"
@@ -92,9 +94,11 @@ void TavuController::applicationDidFinishLaunching()
     if (hooks.startInternalBridge)
         hooks.startInternalBridge();
     else
-        quillfenLog(QStringLiteral("quillfen: handoff.py not found, /app forwarding disabled"));
+        quillfenLog(InternalBridge::missingScriptLine());
     if (hasAutoTestArgument())
         QTimer::singleShot(800, this, [this] { autoTestBegin(); });
+    else
+        quillfenLog(startupLine(statusItem && statusItem->available(), hotKeyRef));
 }
 
 void TavuController::registerHotKey()

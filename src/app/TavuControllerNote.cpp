@@ -18,11 +18,9 @@
 
 namespace {
 
-// Runs the main loop in 0.05 s slices until recognition is done or the bound has passed. Redaction needs the
-// recognised texts to know what to hide, so it waits longer than the note alone would.
-void waitForRecognition(const bool& done, bool redacting)
+// Runs the main loop in 0.05 s slices until recognition is done or the bound has passed.
+void waitForRecognition(const bool& done, int boundMs)
 {
-    const int boundMs = redacting ? 10000 : 1200;
     const QDateTime deadline = QDateTime::currentDateTimeUtc().addMSecs(done ? 0 : boundMs);
     while (!done && QDateTime::currentDateTimeUtc() < deadline) {
         QEventLoop slice;
@@ -41,7 +39,10 @@ void TavuController::writeSession(bool copy, bool forceAutofix, std::function<vo
         return;
     }
     const bool redact = hooks.redactEnabled();
-    waitForRecognition(ocrDone, redact);
+    // A person finishing a session waits 1.2 s at most. Redaction needs the recognised texts to know what to hide,
+    // so it waits longer. The scripted session has nobody waiting, and its note is there to show what
+    // recognition reads around each pin.
+    waitForRecognition(ocrDone, hasAutoTestArgument() ? 120000 : redact ? 10000 : 1200);
     AnnotationView* view = overlay ? overlay->tavuView() : nullptr;
     if (!view) {   // the overlay cannot go while finishing; stay safe if it did
         if (done)

@@ -264,7 +264,9 @@ TEST_F(Supervision, AMissingScriptLeavesTheRelayOff)
     InternalBridge& b = make();
     b.start();
     EXPECT_EQ(relay, QList<bool>{false});
-    EXPECT_EQ(logs, QStringList{"quillfen: handoff.py not found, /app forwarding disabled"});
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(logs[0].startsWith("quillfen: the companion helper script handoff.py was not found")) << logs[0].toStdString();
+    EXPECT_TRUE(logs[0].contains("record workbench page")) << logs[0].toStdString();
     EXPECT_FALSE(b.running());
 }
 

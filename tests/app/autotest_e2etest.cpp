@@ -59,6 +59,17 @@ TEST(AutoTest, ScriptedSessionWritesNoteAndScreenshot)
     QDir().mkpath(home);
     QDir().mkpath(programHome);
 
+    // The sample form the scripted pins land on, as make run shows it.
+    QProcess form;
+    form.start(QStringLiteral(QUILLFEN_BINARY_DIR "/tests/quillfen_demo_form"), {"--rect", "560,200,800,640"});
+    ASSERT_TRUE(form.waitForStarted(10000));
+    ASSERT_TRUE(form.waitForReadyRead(20000));
+    ASSERT_TRUE(form.readAllStandardOutput().startsWith("ready ")) << "the demo form did not start";
+    struct FormStop {
+        QProcess& p;
+        ~FormStop() { p.terminate(); if (!p.waitForFinished(5000)) p.kill(); }
+    } formStop{form};
+
     QProcess proc;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
@@ -68,10 +79,10 @@ TEST(AutoTest, ScriptedSessionWritesNoteAndScreenshot)
     proc.setProcessChannelMode(QProcess::ForwardedChannels);
     proc.start(program, {"--auto-test"});
     ASSERT_TRUE(proc.waitForStarted(10000));
-    if (!proc.waitForFinished(90000)) {
+    if (!proc.waitForFinished(180000)) {
         proc.kill();
         proc.waitForFinished(5000);
-        FAIL() << "the scripted session did not end within 90 s";
+        FAIL() << "the scripted session did not end within 180 s";
     }
     ASSERT_EQ(proc.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(proc.exitCode(), 0);
@@ -129,6 +140,18 @@ TEST(AutoTest, ScriptedSessionWritesNoteAndScreenshot)
     expectNear(ints(boxes[1].toObject()["rect_px"]), {px(0.58), py(0.72), px(0.78) - px(0.58), py(0.60) - py(0.72)},
                "ellipse");
     EXPECT_TRUE(note["labels"].toArray().isEmpty());
+
+    // Both pins sit on the form: its window, its application and the text recognised around them.
+    for (const QJsonValue& p : pins) {
+        const QJsonObject pin = p.toObject();
+        SCOPED_TRACE(pin["id"].toInt());
+        EXPECT_EQ(pin["window"].toObject()["title"].toString(), QStringLiteral("New order — Đơn hàng mới — 新订单"));
+        EXPECT_EQ(pin["window"].toObject()["owner"].toString(), "Quillfen Demo Form");
+        const QString nearby = pin["ocr_nearby"].toString();
+        EXPECT_FALSE(nearby.isEmpty());
+        EXPECT_NE(nearby, QStringLiteral("OCR\u2026"));
+    }
+    EXPECT_EQ(note["app"].toObject()["name"].toString(), "Quillfen Demo Form");
 
     // Ids run across kinds in creation order.
     EXPECT_EQ(pins[0].toObject()["id"].toInt(), 1);

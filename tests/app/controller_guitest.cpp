@@ -1,4 +1,5 @@
 // The controller's construction, launch, hot keys, frontmost-application tracking and scripted session.
+#include "app/StderrCapture.h"
 #include "app/controller_recording.h"
 #include "canvas/AnnotationWindow.h"
 #include "core/Home.h"
@@ -14,38 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Collects what the process writes to standard error while it lives.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        file_.open();
-        std::fflush(stderr);
-        saved_ = ::dup(2);
-        ::dup2(file_.handle(), 2);
-    }
-    ~StderrCapture() { restore(); }
-    QString text()
-    {
-        restore();
-        file_.seek(0);
-        return QString::fromUtf8(file_.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (saved_ < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(saved_, 2);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    QTemporaryFile file_;
-    int saved_ = -1;
-};
 
 class ControllerTest : public ::testing::Test {
 protected:
@@ -125,7 +94,8 @@ TEST_F(ControllerTest, LaunchWiresHotKeysFrontmostAndBridge)
     const QString log = err.text();
 
     EXPECT_EQ(order, QStringList({"bridge start", "on track"}));
-    EXPECT_TRUE(log.contains("quillfen: handoff.py not found, /app forwarding disabled\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("the companion helper script handoff.py was not found")) << log.toStdString();
+    EXPECT_TRUE(log.contains("press Alt+Super+A to start a session")) << log.toStdString();
     ASSERT_EQ(platform.hotKeys->registered.size(), 2);
     EXPECT_EQ(platform.hotKeys->registered[0].id, 1);
     EXPECT_EQ(platform.hotKeys->registered[0].key, Qt::Key_A);
@@ -157,7 +127,7 @@ TEST_F(ControllerTest, LaunchStartsTheInternalBridgeWhenThereIsOne)
     StderrCapture err;
     controller.applicationDidFinishLaunching();
     EXPECT_EQ(started, 1);
-    EXPECT_FALSE(err.text().contains("handoff.py not found"));
+    EXPECT_FALSE(err.text().contains("handoff.py"));
 }
 
 TEST_F(ControllerTest, SessionHotKeyBeginsThenFinishesWithCopying)

@@ -45,7 +45,7 @@ QString xRoot()
     return {};
 }
 
-TEST(TrayDesktop, IconSitsInTheTrayAndItsMenuOpensOnRightClick)
+TEST(TrayDesktop, IconSitsInTheTrayAndItsMenuOpensOnEitherClick)
 {
     FakePlatform platform;
     Platform::instance().statusItem = std::make_unique<LinuxStatusItem>();
@@ -65,16 +65,21 @@ TEST(TrayDesktop, IconSitsInTheTrayAndItsMenuOpensOnRightClick)
     ASSERT_TRUE(QTest::qWaitFor([&] { const QString p = xParentOf(icon->winId()); return !p.isEmpty() && p != root; }, 10000))
         << "icon window is not embedded";
 
-    // A real right-click on the icon, through the X server, opens the status menu.
-    // Qt does not know where the tray put the window; let the server place the pointer relative to it.
-    const QPoint centre = icon->rect().center();
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(icon->winId()),
-                                    QString::number(centre.x()), QString::number(centre.y())});
-    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.statusMenu->isVisible(); }, 10000));
-    EXPECT_EQ(controller.statusMenu->actions().value(0)->text(),
-              "Quillfen Start annotating / Finish and hand off  Alt+Super+A");
-    controller.statusMenu->hide();
+    // A real click on the icon, through the X server, opens the status menu: the right button as everywhere,
+    // the left one too.
+    for (const char* button : {"3", "1"}) {
+        SCOPED_TRACE(button);
+        // Qt does not know where the tray put the window; let the server place the pointer relative to it.
+        const QPoint centre = icon->rect().center();
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(icon->winId()),
+                                        QString::number(centre.x()), QString::number(centre.y())});
+        run(QStringLiteral("xdotool"), {QStringLiteral("click"), QLatin1String(button)});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return controller.statusMenu->isVisible(); }, 10000));
+        EXPECT_EQ(controller.statusMenu->actions().value(0)->text(),
+                  "Quillfen Start annotating / Finish and hand off  Alt+Super+A");
+        controller.statusMenu->hide();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.statusMenu->isVisible(); }, 5000));
+    }
     quillfenSetSystemLanguages(std::nullopt);
 }
 } // namespace

@@ -1,3 +1,4 @@
+#include "app/StderrCapture.h"
 #include "app/TavuController.h"
 #include "canvas/AnnotationView.h"
 #include "canvas/AnnotationWindow.h"
@@ -241,12 +242,19 @@ TEST_F(NoteSession, UnwritableNoteIsCopiedButNeitherRunNorRecordedAndTheUserIsTo
         EXPECT_TRUE(notified[0].contains("could not be saved")) << notified[0].toStdString();
         EXPECT_TRUE(notified[0].contains(root + "/out/notes/tavu-")) << notified[0].toStdString();
     }
+}
 
-    QFile::remove(root + "/out");
+TEST_F(NoteSession, AWrittenNoteLogsOneLineWithItsPath)
+{
     open();
+    StderrCapture log;
     write(false, false);
     EXPECT_FALSE(c.lastNoteWriteFailed);
-    EXPECT_EQ(notes().size(), 1);
+    ASSERT_EQ(notes().size(), 1);
+    const QString text = log.text();
+    EXPECT_EQ(text.count("quillfen: session note written to " + root + "/out/notes/" + notes().value(0) + "\n"), 1)
+        << text.toStdString();
+    EXPECT_EQ(text.count("session note"), 1) << text.toStdString();
 }
 
 TEST_F(NoteSession, NotesAndTheirFoldersArePrivate)

@@ -41,7 +41,7 @@ TesseractRecognizer& recognizer()
 TEST(TesseractRecognizer, ReadsTheScreenFixture)
 {
     const QImage shot(fixture("ui-1080.png"));
-    ASSERT_FALSE(shot.isNull());
+    ASSERT_FALSE(shot.isNull()) << "cannot read the fixture " << fixture("ui-1080.png").toStdString();
     const QList<OcrTextItem> items = recognizer().recognize(shot);
     const double recall = wordrecall::recall(wordrecall::truthWords(fixture("ui-1080.words.txt")), allWords(items));
     EXPECT_GE(recall, 0.95);   // grey hints and the terminal's prompts included

@@ -1,5 +1,15 @@
 #include "platform/linux/LinuxStatusItem.h"
+#include <QCursor>
 #include <QMenu>
+
+LinuxStatusItem::LinuxStatusItem()
+{
+    QObject::connect(&tray_, &QSystemTrayIcon::activated, &tray_, [this](QSystemTrayIcon::ActivationReason reason) {
+        // The right click opens the context menu by itself.
+        if (reason == QSystemTrayIcon::Trigger && menu_ && !menu_->isVisible())
+            menu_->popup(QCursor::pos());
+    });
+}
 
 bool LinuxStatusItem::available() const
 {
@@ -24,6 +34,7 @@ QString LinuxStatusItem::title() const
 
 void LinuxStatusItem::setMenu(QMenu* menu)
 {
+    menu_ = menu;
     tray_.setContextMenu(menu);
 }
 
