@@ -1,6 +1,7 @@
 #include "canvas/AnnotationView.h"
 #include "canvas/RepaintRegion.h"
 #include <QApplication>
+#include <QLabel>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -64,12 +65,26 @@ void AnnotationView::flashBubble(const QString& text)
 void AnnotationView::showMessage(const QString& text, int ms)
 {
     flashText = text;
-    // a persistent message stays until the next one replaces it
+    // a persistent message stays until the next one replaces it or it is cleared
     flashUntil = QDateTime::currentDateTime().addMSecs(ms > 0 ? ms : 24LL * 3600 * 1000);
+    // the message and the tool hint share their place above the toolbar: the hint steps aside meanwhile
+    if (modeHintLabel)
+        modeHintLabel->hide();
     requestRedraw();
     // The pill goes once its time has passed; this repaint takes it away.
     if (ms > 0)
-        QTimer::singleShot(ms + 100, this, [this] { requestRedraw(); });
+        QTimer::singleShot(ms + 100, this, [this] {
+            if (!flashText || QDateTime::currentDateTime() >= flashUntil)
+                clearMessage();
+        });
+}
+
+void AnnotationView::clearMessage()
+{
+    flashText.reset();
+    if (modeHintLabel)
+        modeHintLabel->show();
+    requestRedraw();
 }
 
 CanvasModel::Poster AnnotationView::weakPoster()

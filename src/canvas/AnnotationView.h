@@ -120,8 +120,10 @@ private:
     void wireHoldToTalk();
     void voiceStatus(HoldToTalk::Status status);
     void voiceText(int pinId, const QString& text);
-    // The transient message, for a given time; a persistent one (ms <= 0) stays until the next message.
+    // The transient message, for a given time; a persistent one (ms <= 0) stays until the next message or
+    // clearMessage().
     void showMessage(const QString& text, int ms);
+    void clearMessage();
 
     HoldToTalk* holdToTalk_ = nullptr;
 };

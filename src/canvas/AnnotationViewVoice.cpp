@@ -72,8 +72,7 @@ void AnnotationView::voiceStatus(HoldToTalk::Status status)
 
 void AnnotationView::voiceText(int pinId, const QString& text)
 {
-    flashText.reset();
-    requestRedraw();
+    clearMessage();
     const int index = pinIndexById(items, pinId);
     if (index < 0)
         return;   // the pin was removed while it was recorded or transcribed

@@ -33,6 +33,9 @@ HoldToTalk::HoldToTalk(Options options, QObject* parent) : QObject(parent), opti
         report(Status::LimitReached);
         stopAndTranscribe();
     });
+    releaseGrace_.setSingleShot(true);
+    releaseGrace_.setInterval(options_.releaseGraceMs);
+    connect(&releaseGrace_, &QTimer::timeout, this, [this] { keyUp(); });
 }
 
 HoldToTalk::~HoldToTalk()
@@ -51,8 +54,11 @@ QString HoldToTalk::recordingPath() const
 
 void HoldToTalk::press(std::optional<int> pinId)
 {
-    if (recording())
+    // a press right after a release is the held key repeating; so is any press before the key came up
+    releaseGrace_.stop();
+    if (held_)
         return;
+    held_ = true;
     if (transcribing_) {
         report(Status::Busy);
         return;
@@ -83,6 +89,13 @@ void HoldToTalk::press(std::optional<int> pinId)
 
 void HoldToTalk::release()
 {
+    if (held_)
+        releaseGrace_.start();
+}
+
+void HoldToTalk::keyUp()
+{
+    held_ = false;
     if (recording())
         stopAndTranscribe();
 }

@@ -13,6 +13,9 @@ class HoldToTalk : public QObject {
 public:
     // A recording stops by itself after this long, even while V is still held.
     static constexpr int kMaxRecordingMs = 60'000;
+    // The key counts as up only when no press follows its release within this time: the X server repeats a
+    // held key as release and press pairs, which the toolkit does not always mark as repeats.
+    static constexpr int kReleaseGraceMs = 100;
 
     enum class Status {
         Recording,      // the microphone is on
@@ -30,6 +33,7 @@ public:
         std::function<QString(const QString& wavPath)> transcribe;   // none: the bridge's file transcription
         std::function<bool()> whisperReady;                          // none: a whisper program is configured
         int maxRecordingMs = kMaxRecordingMs;
+        int releaseGraceMs = kReleaseGraceMs;
         QString dir;                                                 // empty: the private temporary folder
     };
 
@@ -37,12 +41,13 @@ public:
     HoldToTalk(Options options, QObject* parent);
     ~HoldToTalk() override;
 
-    // V down: starts recording for the pin with that id (none: there is no pin to dictate to). Ignored while a
-    // recording runs, so a key repeat never restarts one.
+    // V down: starts recording for the pin with that id (none: there is no pin to dictate to). A repeat of the
+    // held key changes nothing: it neither restarts a recording nor starts one after the bound stopped it.
     void press(std::optional<int> pinId);
-    // V up: stops the running recording and transcribes it; nothing when none runs.
+    // V up: once the key has stayed up for the grace time, stops the running recording and transcribes it.
     void release();
 
+    bool keyHeld() const { return held_; }
     bool recording() const { return target_.has_value(); }
     bool transcribing() const { return transcribing_; }
     // The file of the current or last recording ("quillfen-hold.wav" in the temporary folder).
@@ -53,6 +58,7 @@ public:
     std::function<void(int pinId, const QString& text)> onText;
 
 private:
+    void keyUp();
     void stopAndTranscribe();
     void transcribed(int pinId, const QString& text);
     void report(Status status);
@@ -60,5 +66,7 @@ private:
     Options options_;
     std::optional<int> target_;   // the pin of the running recording
     bool transcribing_ = false;
+    bool held_ = false;           // V is down, repeats included
     QTimer limit_;
+    QTimer releaseGrace_;
 };

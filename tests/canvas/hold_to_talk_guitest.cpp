@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLabel>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -58,10 +59,13 @@ protected:
         QKeyEvent e(type, Qt::Key_V, Qt::NoModifier, QStringLiteral("v"), autoRepeat);
         QApplication::sendEvent(&view, &e);
     }
+    // Waits until the key counts as up: a release is final only when no press follows it at once.
+    bool keyUp() { return waitFor([this] { return !view.holdToTalk()->keyHeld(); }); }
     void holdV()
     {
         vKey(QEvent::KeyPress);
         vKey(QEvent::KeyRelease);
+        ASSERT_TRUE(keyUp());
     }
     QString message() const
     {
@@ -88,13 +92,17 @@ TEST_F(HoldToTalkGuiTest, HoldingVDictatesIntoTheSelectedPinsNote)
     EXPECT_TRUE(file.endsWith("/quillfen-hold.wav"));
     EXPECT_EQ(view.voiceURL, file);
     EXPECT_EQ(message(), quillfenText(QStringLiteral("voice.recording")));
+    ASSERT_TRUE(view.modeHintLabel);
+    EXPECT_TRUE(view.modeHintLabel->isHidden()) << "the tool hint steps aside for the message in its place";
 
     vKey(QEvent::KeyRelease);
+    ASSERT_TRUE(keyUp());
     EXPECT_EQ(platform.audioRecorder->stops, 1);
     EXPECT_EQ(message(), quillfenText(QStringLiteral("voice.transcribing")));
     ASSERT_TRUE(waitFor([this] { return pin(0).note.has_value(); }));
     EXPECT_EQ(pin(0).note, QStringLiteral("make it blue"));
     EXPECT_EQ(message(), QString()) << "the transcribing message goes with the text";
+    EXPECT_FALSE(view.modeHintLabel->isHidden());
     const QStringList args = QString::fromUtf8(readTestFile(argsFile())).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(args.mid(2, 2), QStringList({"-f", file}));
     // what the recogniser heard: a 16 kHz mono 16-bit WAV of the microphone's samples
@@ -112,15 +120,21 @@ TEST_F(HoldToTalkGuiTest, KeyRepeatNeitherRestartsNorStopsARecording)
 {
     placePin(QPoint(200, 100));
     vKey(QEvent::KeyPress);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i) {   // repeats marked as such
         vKey(QEvent::KeyRelease, true);
         vKey(QEvent::KeyPress, true);
     }
-    view.startVoice();   // a repeat the window system did not mark
+    for (int i = 0; i < 3; ++i) {   // the X server's release and press pairs that arrive unmarked
+        vKey(QEvent::KeyRelease);
+        vKey(QEvent::KeyPress);
+        QTest::qWait(20);
+    }
+    QTest::qWait(HoldToTalk::kReleaseGraceMs + 50);
     EXPECT_EQ(platform.audioRecorder->starts.size(), 1);
     EXPECT_EQ(platform.audioRecorder->stops, 0);
     EXPECT_TRUE(view.holdToTalk()->recording());
     vKey(QEvent::KeyRelease);
+    ASSERT_TRUE(keyUp());
     EXPECT_EQ(platform.audioRecorder->stops, 1);
     ASSERT_TRUE(idle());
 }
@@ -263,9 +277,15 @@ TEST_F(HoldToTalkGuiTest, ARecordingStopsByItselfAtItsBound)
     EXPECT_FALSE(view.holdToTalk()->recording());
     ASSERT_TRUE(idle());
     EXPECT_EQ(pin(0).note, QStringLiteral("make it blue"));
-    vKey(QEvent::KeyRelease);   // the key comes up later: nothing more happens
+    // the key is still held and repeats: no new recording starts
+    vKey(QEvent::KeyRelease);
+    vKey(QEvent::KeyPress);
+    EXPECT_EQ(platform.audioRecorder->starts.size(), 1);
+    vKey(QEvent::KeyRelease);   // the key comes up: nothing more happens
+    ASSERT_TRUE(keyUp());
     EXPECT_EQ(platform.audioRecorder->stops, 1);
     EXPECT_FALSE(view.holdToTalk()->transcribing());
+    EXPECT_EQ(pin(0).note, QStringLiteral("make it blue"));
 }
 
 TEST_F(HoldToTalkGuiTest, NothingRecognisedSaysSoAndAppendsNothing)

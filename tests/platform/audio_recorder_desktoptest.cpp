@@ -87,8 +87,10 @@ TEST(AudioRecorderDesktop, ToneOnTheMicrophoneBecomesAWavOfTheRightLength)
     EXPECT_EQ(file.left(44), wavHeader(quint32(data.size()), kRate, 1, 16)) << "a complete 16 kHz mono header";
     EXPECT_EQ(data.size() % 2, 0);
     EXPECT_EQ(*ms, data.size() / 32);
-    // as long as the recording ran, less what the sound server still held at the stop
-    EXPECT_NEAR(double(*ms), double(elapsed), 500.0) << "recorded " << *ms << " ms in " << elapsed << " ms";
+    // at least as long as the recording ran, less what the sound server still held at the stop; the test
+    // microphone's pipe may hand over up to two seconds it held before the start
+    EXPECT_GE(*ms, elapsed - 500) << "recorded " << *ms << " ms in " << elapsed << " ms";
+    EXPECT_LE(*ms, elapsed + 2600) << "recorded " << *ms << " ms in " << elapsed << " ms";
 
     // the tone: the longest stretch of loud samples, and its pitch from the zero crossings
     const int n = int(data.size() / 2);
@@ -110,6 +112,9 @@ TEST(AudioRecorderDesktop, ToneOnTheMicrophoneBecomesAWavOfTheRightLength)
     if (start >= 0 && n - start > bestLength)
         bestStart = start, bestLength = n - start;
     EXPECT_NEAR(bestLength * 1000.0 / kRate, 1000.0, 60.0) << "the one-second tone";
+    // from the tone on, the file follows the clock: it was played 300 ms after the start
+    const double fromTone = double(*ms) - bestStart * 1000.0 / kRate;
+    EXPECT_NEAR(fromTone, double(elapsed - 300), 400.0);
     int crossings = 0;
     for (int i = bestStart + 1; i < bestStart + bestLength; ++i)
         if ((sample(i - 1) < 0) != (sample(i) < 0))
