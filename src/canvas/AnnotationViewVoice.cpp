@@ -7,6 +7,23 @@
 namespace {
 // Long enough to read a sentence that names two settings.
 constexpr int kMessageMs = 4000;
+
+QString voiceMessageKey(HoldToTalk::Status status)
+{
+    using S = HoldToTalk::Status;
+    switch (status) {
+    case S::Recording: return QStringLiteral("voice.recording");
+    case S::Transcribing:
+    case S::LimitReached: return QStringLiteral("voice.transcribing");
+    case S::NoWhisper: return QStringLiteral("voice.no_whisper");
+    case S::NoMicrophone: return QStringLiteral("voice.no_mic");
+    case S::NoPin: return QStringLiteral("voice.no_pin");
+    case S::Busy: return QStringLiteral("voice.busy");
+    case S::NothingHeard: return QStringLiteral("voice.nothing");
+    case S::Failed: return QStringLiteral("voice.failed");
+    }
+    return QString();
+}
 } // namespace
 
 void AnnotationView::setVoiceOptions(HoldToTalk::Options options)
@@ -37,37 +54,15 @@ void AnnotationView::stopVoice()
 void AnnotationView::voiceStatus(HoldToTalk::Status status)
 {
     using S = HoldToTalk::Status;
-    switch (status) {
-    case S::Recording:
-        showMessage(quillfenText(QStringLiteral("voice.recording")), 0);
-        return;
-    case S::Transcribing:
-        showMessage(quillfenText(QStringLiteral("voice.transcribing")), 0);
-        return;
-    case S::LimitReached:
-        // the transcription follows at once and replaces this message
+    if (status == S::LimitReached) {
+        // the transcription follows at once and its message says what happens
         quillfenLog(QStringLiteral("quillfen: hold-to-talk stopped at the %1 s limit")
                         .arg(HoldToTalk::kMaxRecordingMs / 1000));
         return;
-    case S::NoWhisper:
-        showMessage(quillfenText(QStringLiteral("voice.no_whisper")), kMessageMs);
-        return;
-    case S::NoMicrophone:
-        showMessage(quillfenText(QStringLiteral("voice.no_mic")), kMessageMs);
-        return;
-    case S::NoPin:
-        showMessage(quillfenText(QStringLiteral("voice.no_pin")), kMessageMs);
-        return;
-    case S::Busy:
-        showMessage(quillfenText(QStringLiteral("voice.busy")), kMessageMs);
-        return;
-    case S::NothingHeard:
-        showMessage(quillfenText(QStringLiteral("voice.nothing")), kMessageMs);
-        return;
-    case S::Failed:
-        showMessage(quillfenText(QStringLiteral("voice.failed")), kMessageMs);
-        return;
     }
+    // recording and transcribing last until the next message; the others are read and go
+    const bool lasting = status == S::Recording || status == S::Transcribing;
+    showMessage(quillfenText(voiceMessageKey(status)), lasting ? 0 : kMessageMs);
 }
 
 void AnnotationView::voiceText(int pinId, const QString& text)
