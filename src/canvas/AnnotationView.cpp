@@ -1,7 +1,6 @@
 #include "canvas/AnnotationView.h"
 #include "canvas/RepaintRegion.h"
 #include <QApplication>
-#include <QLabel>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -67,9 +66,6 @@ void AnnotationView::showMessage(const QString& text, int ms)
     flashText = text;
     // a persistent message stays until the next one replaces it or it is cleared
     flashUntil = QDateTime::currentDateTime().addMSecs(ms > 0 ? ms : 24LL * 3600 * 1000);
-    // the message and the tool hint share their place above the toolbar: the hint steps aside meanwhile
-    if (modeHintLabel)
-        modeHintLabel->hide();
     requestRedraw();
     // The pill goes once its time has passed; this repaint takes it away.
     if (ms > 0)
@@ -82,8 +78,6 @@ void AnnotationView::showMessage(const QString& text, int ms)
 void AnnotationView::clearMessage()
 {
     flashText.reset();
-    if (modeHintLabel)
-        modeHintLabel->show();
     requestRedraw();
 }
 

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QLabel>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -92,8 +91,6 @@ TEST_F(HoldToTalkGuiTest, HoldingVDictatesIntoTheSelectedPinsNote)
     EXPECT_TRUE(file.endsWith("/quillfen-hold.wav"));
     EXPECT_EQ(view.voiceURL, file);
     EXPECT_EQ(message(), quillfenText(QStringLiteral("voice.recording")));
-    ASSERT_TRUE(view.modeHintLabel);
-    EXPECT_TRUE(view.modeHintLabel->isHidden()) << "the tool hint steps aside for the message in its place";
 
     vKey(QEvent::KeyRelease);
     ASSERT_TRUE(keyUp());
@@ -102,7 +99,6 @@ TEST_F(HoldToTalkGuiTest, HoldingVDictatesIntoTheSelectedPinsNote)
     ASSERT_TRUE(waitFor([this] { return pin(0).note.has_value(); }));
     EXPECT_EQ(pin(0).note, QStringLiteral("make it blue"));
     EXPECT_EQ(message(), QString()) << "the transcribing message goes with the text";
-    EXPECT_FALSE(view.modeHintLabel->isHidden());
     const QStringList args = QString::fromUtf8(readTestFile(argsFile())).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(args.mid(2, 2), QStringList({"-f", file}));
     // what the recogniser heard: a 16 kHz mono 16-bit WAV of the microphone's samples
