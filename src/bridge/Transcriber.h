@@ -27,7 +27,6 @@ public:
 
     static const QStringList& defaultFfmpegCandidates();
 
-private:
     struct Whisper {
         QString program;
         QString model;
@@ -35,5 +34,6 @@ private:
     // The configured recogniser and its model; none when either is unset or the program cannot run.
     static std::optional<Whisper> whisper();
 
+private:
     Options options_;
 };

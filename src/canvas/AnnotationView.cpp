@@ -1,7 +1,6 @@
 #include "canvas/AnnotationView.h"
 #include "canvas/RepaintRegion.h"
 #include <QApplication>
-#include <QLineEdit>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -12,9 +11,17 @@ AnnotationView::AnnotationView(const QRectF& frame, QWidget* parent) : QWidget(p
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);   // hover arrives whether or not a button is down
     setAttribute(Qt::WA_TranslucentBackground);
+    holdToTalk_ = new HoldToTalk(this);
+    wireHoldToTalk();
 }
 
-AnnotationView::~AnnotationView() = default;
+AnnotationView::~AnnotationView()
+{
+    // the base class still moves the focus while it tears down, and the field's signals must not reach this
+    // view by then
+    if (noteField)
+        noteField->disconnect(this);
+}
 
 QPointF AnnotationView::toWidget(QPointF viewPoint) const
 {
@@ -51,11 +58,27 @@ void AnnotationView::resizeEvent(QResizeEvent* event)
 
 void AnnotationView::flashBubble(const QString& text)
 {
+    showMessage(text, 1500);
+}
+
+void AnnotationView::showMessage(const QString& text, int ms)
+{
     flashText = text;
-    flashUntil = QDateTime::currentDateTime().addMSecs(1500);
+    // a persistent message stays until the next one replaces it or it is cleared
+    flashUntil = QDateTime::currentDateTime().addMSecs(ms > 0 ? ms : 24LL * 3600 * 1000);
     requestRedraw();
     // The pill goes once its time has passed; this repaint takes it away.
-    QTimer::singleShot(1600, this, [this] { requestRedraw(); });
+    if (ms > 0)
+        QTimer::singleShot(ms + 100, this, [this] {
+            if (!flashText || QDateTime::currentDateTime() >= flashUntil)
+                clearMessage();
+        });
+}
+
+void AnnotationView::clearMessage()
+{
+    flashText.reset();
+    requestRedraw();
 }
 
 CanvasModel::Poster AnnotationView::weakPoster()

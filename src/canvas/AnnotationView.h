@@ -1,6 +1,8 @@
 #pragma once
 #include "canvas/CanvasModel.h"
 #include "canvas/PinAnchors.h"
+#include "canvas/HoldToTalk.h"
+#include "canvas/NoteField.h"
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -8,7 +10,6 @@
 
 class QAbstractButton;
 class QLabel;
-class QLineEdit;
 
 // The overlay's canvas: the model's state plus the widgets of the note editor and the toolbar. The model keeps
 // view points with the origin at the bottom left; they are flipped to Qt's top-left coordinates only where the
@@ -16,7 +17,8 @@ class QLineEdit;
 //   AnnotationView.cpp          construction, redraw requests, flashBubble
 //   AnnotationViewRender.cpp    painting
 //   AnnotationViewEditing.cpp   pointer and key handling
-//   AnnotationViewNote.cpp      note editor and hold-to-talk
+//   AnnotationViewNote.cpp      note editor
+//   AnnotationViewVoice.cpp     hold-to-talk
 //   AnnotationViewAnchors.cpp   pin anchors
 //   AnnotationViewToolbar.cpp   floating toolbar
 class AnnotationView : public QWidget, public CanvasModel {
@@ -27,7 +29,7 @@ public:
     ~AnnotationView() override;
 
     // Note editor (none while closed); the controller commits or drops it when a session ends.
-    QPointer<QLineEdit> noteField;
+    QPointer<NoteField> noteField;
     QPointer<QWidget> noteBox;
 
     // Toolbar widgets (built when the canvas enters its window).
@@ -52,8 +54,22 @@ public:
     AxProbe axProbe() const;
     // Sets the toolbar's tooltips and hint from the catalogue and the session's state.
     void refreshLocalizedUI();
-    // Writes the open note editor's text into its mark and closes the editor.
+    // Note editor (AnnotationViewNote.cpp).
+    // Writes the open note editor's text into its mark (or makes the new text label) and closes the editor.
     void noteFieldCommit(const QString& text);
+    // Return in the field.
+    void noteCommit(NoteField* field);
+    // The field lost focus: commits only once the editor has settled, and only for the open field.
+    void noteFieldEndedEditing(NoteField* field);
+    // Brings the overlay forward and gives the field the keys, with the caret after its text.
+    void focusNoteField(NoteField* field);
+    // The settle step after opening (or after the overlay was hidden for a moment): focus back on the field if
+    // it lost it, then losing focus commits.
+    void settleNoteField(NoteField* field);
+
+    // Hold-to-talk (AnnotationViewVoice.cpp). The recorder's and recogniser's seams, for tests.
+    void setVoiceOptions(HoldToTalk::Options options);
+    HoldToTalk* holdToTalk() const { return holdToTalk_; }
 
     // Floating toolbar (AnnotationViewToolbar.cpp). The actions take the sender's tag where the toolbar has
     // several buttons for one action.
@@ -71,9 +87,13 @@ public:
     void refreshShotButton();
     void updateHintPill();
 
-    // Editing's calls into the widgets (AnnotationViewEditing.cpp).
-    void commitOpenNote() override;
+    // Editing's calls into the widgets (AnnotationViewEditing.cpp, AnnotationViewNote.cpp,
+    // AnnotationViewVoice.cpp).
+    void beginNoteEditing(int index, QPointF at) override;
+    void endNoteEditing() override;
     void fillNoteText(const QString& text) override;
+    void startVoice() override;
+    void stopVoice() override;
     void bringForward() override;
     void makeFirstResponder() override;
 
@@ -95,4 +115,15 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void wireHoldToTalk();
+    void voiceStatus(HoldToTalk::Status status);
+    void voiceText(int pinId, const QString& text);
+    // The transient message, for a given time; a persistent one (ms <= 0) stays until the next message or
+    // clearMessage().
+    void showMessage(const QString& text, int ms);
+    void clearMessage();
+
+    HoldToTalk* holdToTalk_ = nullptr;
 };

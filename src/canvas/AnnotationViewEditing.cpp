@@ -4,7 +4,6 @@
 #include "platform/Platform.h"
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWheelEvent>
@@ -18,18 +17,6 @@ OverlayWindowing* overlayWindowing()
     return Platform::instance().overlayWindowing.get();
 }
 } // namespace
-
-void AnnotationView::commitOpenNote()
-{
-    if (noteField)
-        noteFieldCommit(noteField->text());
-}
-
-void AnnotationView::fillNoteText(const QString& text)
-{
-    if (noteField)
-        noteField->setText(text);
-}
 
 void AnnotationView::bringForward()
 {
@@ -156,7 +143,7 @@ void AnnotationView::keyReleaseEvent(QKeyEvent* event)
     if (canvasKeyFor(event->nativeScanCode(), event->key(), x11) == CanvasKey::Voice) {
         // X11 repeats a held key as release and press pairs; only the real release ends the recording
         if (!event->isAutoRepeat())
-            appendVoice(stopVoice());
+            stopVoice();
         return;
     }
     QWidget::keyReleaseEvent(event);

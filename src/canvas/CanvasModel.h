@@ -112,9 +112,24 @@ public:
     void deleteSelection();
     void setPinKind(const QString& kind);
 
+    // Note editor, model side (CanvasModelNote.cpp).
+    // Opens the editor for a new text label at p, which is also where the label will go.
+    void beginTextEditing(QPointF p);
+    // What a commit writes: the text without surrounding blanks becomes the note of the pin or box at index, or
+    // the text of the label there (an empty text keeps a label's text); index -1 adds a new text label at
+    // textAnchor when the text is not empty. An arrow, or an index outside items, gets nothing.
+    void applyNoteCommit(int index, const QString& text);
+
+    // Hold-to-talk, model side: the pin a dictation goes to (the selected mark when it is a pin; with nothing
+    // selected the newest pin), as a pin id; none when there is no such pin.
+    std::optional<int> voiceTargetId() const;
+    // Appends dictated text to the note of the pin with that id, joined by one blank; false when the text is
+    // empty or the pin is gone.
+    bool appendVoice(int pinId, const QString& text);
+
     // Editing's calls into the widget side; the model alone does nothing.
     // Commits the open note editor with its current text, if one is open.
-    virtual void commitOpenNote() {}
+    virtual void endNoteEditing() {}
     // Opens the note editor for the mark at index (-1: a new text label) at a view point.
     virtual void beginNoteEditing(int index, QPointF at) {}
     // Fills the just opened note editor with a text label's text.
@@ -123,10 +138,9 @@ public:
     virtual void bringForward() {}
     // Makes the canvas receive the keys.
     virtual void makeFirstResponder() {}
-    // Hold-to-talk: V down starts a recording, V up stops it and appends its transcription to a pin's note.
+    // Hold-to-talk: V down starts a recording; V up stops it, and its transcription reaches the pin's note later.
     virtual void startVoice() {}
-    virtual QString stopVoice() { return QString(); }
-    virtual void appendVoice(const QString& text) {}
+    virtual void stopVoice() {}
 
     // Widget side: redraw requests and deferred work. The model alone does nothing.
     virtual void requestRedraw() {}

@@ -22,12 +22,11 @@ QRectF hoverSquare(QPointF c)
 
 void CanvasModel::pointerDown(QPointF p, int clickCount)
 {
-    commitOpenNote();
+    endNoteEditing();
     bringForward();
 
     if (drawMode == 5) {
-        textAnchor = p;
-        beginNoteEditing(-1, p);
+        beginTextEditing(p);
         return;
     }
     if (drawMode == 0) {
@@ -155,7 +154,7 @@ void CanvasModel::addBox(QPointF from, QPointF to, const QString& shape)
 
 void CanvasModel::undo()
 {
-    commitOpenNote();
+    endNoteEditing();
     if (!items.isEmpty())
         items.removeLast();
     requestRedraw();
@@ -163,7 +162,7 @@ void CanvasModel::undo()
 
 void CanvasModel::clearAll()
 {
-    commitOpenNote();
+    endNoteEditing();
     items.clear();
     requestRedraw();
 }
@@ -173,7 +172,7 @@ void CanvasModel::deleteSelection()
     if (!selectedIndex || *selectedIndex < 0 || *selectedIndex >= items.size())
         return;
     const int i = *selectedIndex;
-    commitOpenNote();
+    endNoteEditing();
     // a commit may add a text label, always at the end, so i still names the selected mark
     if (i < items.size())
         items.removeAt(i);

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/Accessibility.h"
 #include "platform/ActiveApp.h"
+#include "platform/AudioRecorder.h"
 #include "platform/CredentialStore.h"
 #include "platform/Displays.h"
 #include "platform/FaceDetector.h"
@@ -28,6 +29,7 @@ struct Platform {
     std::unique_ptr<Notifier> notifier;
     std::unique_ptr<CredentialStore> credentialStore;
     std::unique_ptr<StatusItem> statusItem;
+    std::unique_ptr<AudioRecorder> audioRecorder;
 
     static Platform& instance();
 };

@@ -6,7 +6,6 @@
 #include "support/TestEnv.h"
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -321,7 +320,7 @@ TEST_F(SessionTest, LiveTimerPollsAnchorsAndWatchesOnlyWhenIdle)
         const char* name;
         std::function<void()> set, clear;
     };
-    QLineEdit field;
+    NoteField field(-1);
     const QList<Busy> busy = {
         {"drawing", [&] { view->draftFrom = QPointF(1, 1); }, [&] { view->draftFrom.reset(); }},
         {"moving", [&] { view->movingOrig = ActionItem(web); }, [&] { view->movingOrig.reset(); }},
@@ -433,11 +432,13 @@ TEST_F(SessionTest, FinishCommitsTheOpenNoteAndStopsPassThrough)
     ASSERT_TRUE(platform.overlay->clickThrough(controller.overlay));
     AnnotationWindow* w = controller.overlay;
     AnnotationView* view = controller.canvas();
-    auto* field = new QLineEdit(QStringLiteral("typed"), view);
-    view->noteField = field;
-    view->noteBox = field;
+    view->debugAddPin(QPointF(10, 10));
+    view->beginNoteEditing(0, QPointF(10, 10));
+    ASSERT_TRUE(view->noteField);
+    view->noteField->setText(QStringLiteral(" typed "));
     controller.finish(true, false, nullptr);
     EXPECT_EQ(view->noteField, nullptr);
+    EXPECT_EQ(std::get<PinRecord>(view->items[0]).note, QStringLiteral("typed"));
     EXPECT_FALSE(platform.overlay->clickThrough(w));
 }
 
@@ -501,9 +502,8 @@ TEST_F(SessionTest, CancelDropsTheSessionWithoutWriting)
     AnnotationWindow* w = controller.overlay;
     AnnotationView* view = controller.canvas();
     view->debugAddPin(QPointF(10, 10));
-    auto* field = new QLineEdit(view);
-    view->noteField = field;
-    view->noteBox = field;
+    view->beginNoteEditing(0, QPointF(10, 10));
+    view->noteField->setText(QStringLiteral("typed"));
     view->noteEditLive = true;
     controller.passSticky = true;
     controller.tickLive();
@@ -512,6 +512,8 @@ TEST_F(SessionTest, CancelDropsTheSessionWithoutWriting)
 
     QPointer<AnnotationWindow> watch(w);
     controller.cancelSession();
+    EXPECT_EQ(view->noteField, nullptr);
+    EXPECT_EQ(std::get<PinRecord>(view->items[0]).note, std::nullopt) << "cancelling commits nothing";
     EXPECT_EQ(controller.overlay, nullptr);
     EXPECT_EQ(controller.trackTimer, nullptr);
     EXPECT_FALSE(controller.shotCG.has_value());

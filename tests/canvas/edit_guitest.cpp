@@ -13,18 +13,13 @@
 
 namespace {
 
-// Records hold-to-talk, which the note editor provides later.
+// Records what the V key asks of hold-to-talk.
 class VoiceView : public AnnotationView {
 public:
     using AnnotationView::AnnotationView;
     QStringList voice;
     void startVoice() override { voice << QStringLiteral("start"); }
-    QString stopVoice() override
-    {
-        voice << QStringLiteral("stop");
-        return QStringLiteral("heard");
-    }
-    void appendVoice(const QString& text) override { voice << QStringLiteral("append ") + text; }
+    void stopVoice() override { voice << QStringLiteral("stop"); }
 };
 
 // A 1000 x 800 canvas at scale 2; the toolbar sits at the bottom, so the marks are made in the upper part.
@@ -207,7 +202,7 @@ TEST_F(EditGuiTest, HoldToTalkStartsOnceAndEndsOnTheRealRelease)
     key(Qt::Key_V, Qt::NoModifier, true);
     EXPECT_EQ(view.voice, QStringList({"start"}));
     key(Qt::Key_V, Qt::NoModifier, false, QEvent::KeyRelease);
-    EXPECT_EQ(view.voice, QStringList({"start", "stop", "append heard"}));
+    EXPECT_EQ(view.voice, QStringList({"start", "stop"}));
 }
 
 TEST_F(EditGuiTest, HoverFollowsThePointerWithoutButtons)

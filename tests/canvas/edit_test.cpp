@@ -32,7 +32,7 @@ public:
         for (const auto& w : work)
             w(this);
     }
-    void commitOpenNote() override
+    void endNoteEditing() override
     {
         if (noteOpen)
             calls << QStringLiteral("commit");

@@ -15,6 +15,7 @@ FakePlatform::FakePlatform()
     p.notifier.reset(notifier = new FakeNotifier);
     p.credentialStore.reset(credentials = new FakeCredentialStore);
     p.statusItem.reset(statusItem = new FakeStatusItem);
+    p.audioRecorder.reset(audioRecorder = new FakeAudioRecorder);
 }
 
 FakePlatform::~FakePlatform()

@@ -1,6 +1,7 @@
 #pragma once
 #include "fakes/FakeAccessibility.h"
 #include "fakes/FakeActiveApp.h"
+#include "fakes/FakeAudioRecorder.h"
 #include "fakes/FakeCredentialStore.h"
 #include "fakes/FakeDisplays.h"
 #include "fakes/FakeFaceDetector.h"
@@ -30,4 +31,5 @@ public:
     FakeNotifier* notifier;
     FakeCredentialStore* credentials;
     FakeStatusItem* statusItem;
+    FakeAudioRecorder* audioRecorder;
 };

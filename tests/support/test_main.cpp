@@ -17,6 +17,9 @@ void clearProgramVariables()
     QList<QByteArray> names;
     for (char** e = environ; *e; ++e) {
         const QByteArray entry(*e);
+        // the private desktop's own (the test microphone's pipe) are not the program's settings
+        if (entry.startsWith("QUILLFEN_TEST_"))
+            continue;
         if (entry.startsWith("QUILLFEN_") || entry.startsWith("BREVOK_") || entry.startsWith("TAVU_"))
             names << entry.left(entry.indexOf('='));
     }

@@ -2,6 +2,7 @@
 #include "platform/Platform.h"
 #include "platform/linux/LinuxAccessibility.h"
 #include "platform/linux/LinuxActiveApp.h"
+#include "platform/linux/LinuxAudioRecorder.h"
 #include "platform/linux/LinuxCredentialStore.h"
 #include "platform/linux/LinuxDisplays.h"
 #include "platform/linux/LinuxHotKeys.h"
@@ -28,4 +29,5 @@ void installLinuxPlatform()
     p.statusItem = std::make_unique<LinuxStatusItem>();
     p.textRecognizer = std::make_unique<TesseractRecognizer>();
     p.faceDetector = std::make_unique<OpenCvFaceDetector>();
+    p.audioRecorder = std::make_unique<LinuxAudioRecorder>();
 }
