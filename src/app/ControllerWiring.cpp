@@ -5,6 +5,11 @@
 #include "agent/ProjectBindings.h"
 #include "agent/InternalBridge.h"
 #include "agent/ProjectFolderDialog.h"
+#include "agent/HandoffBaseline.h"
+#include "agent/ProjectDir.h"
+#include "agent/ScopeCheck.h"
+#include "agent/IssueExport.h"
+#include "app/AlertSeam.h"
 #include "app/Redactor.h"
 #include "app/TavuController.h"
 #include "app/TeamSync.h"
@@ -12,7 +17,9 @@
 #include "canvas/AnnotationView.h"
 #include "platform/Platform.h"
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include "core/Localization.h"
 
 namespace {
 void notifyUser(const QString& title, const QString& body)
@@ -76,6 +83,28 @@ void wireController(TavuController& c)
         return Redactor::redactSession(c, view ? view->items : noMarks);
     };
     h.notifyUser = notifyUser;
+    h.recordHandoffBaseline = [] {
+        if (const auto project = projectDir())
+            recordHandoffBaseline(*project);
+    };
+    auto scope = std::make_shared<ScopeCheck>();
+    scope->projectDir = [] { return projectDir(); };
+    scope->ask = [](const QString& message, const QString& informative, const QStringList& buttons) {
+        return showAlert({message, informative, buttons});
+    };
+    h.checkScope = [scope] { scope->checkScope(); };
+    auto* exporter = new IssueExport(&c);
+    exporter->openNote = [&c]() -> std::optional<QJsonObject> {
+        if (AnnotationView* view = c.canvas())
+            return c.buildJSON(view->items);
+        return std::nullopt;
+    };
+    exporter->notesDir = [&c] { return QDir(c.outputRoot).filePath(QStringLiteral("notes")); };
+    exporter->setClipboard = [](const QString& text) { copyPlainText(text); };
+    exporter->alert = [](const QString& message, const QString& informative) {
+        showAlert({message, informative, {quillfenText(QStringLiteral("dlg.ok"))}});
+    };
+    h.exportIssue = [exporter] { exporter->exportIssue(); };
 
     BridgeServer& bridge = BridgeServer::shared();
     h.bridgeStart = [&c, &bridge] {
