@@ -8,7 +8,7 @@ std::optional<QString> gitExecutable()
     return findExecutable({QStringLiteral("/usr/bin/git"), QStringLiteral("git")});
 }
 
-std::optional<QString> gitOutput(const QStringList& arguments, const QString& dir, int timeLimitMs)
+std::optional<QByteArray> gitBytes(const QStringList& arguments, const QString& dir, int timeLimitMs)
 {
     const auto git = gitExecutable();
     if (!git)
@@ -25,5 +25,13 @@ std::optional<QString> gitOutput(const QStringList& arguments, const QString& di
     const ChildResult result = runChild(*git, arguments, options);
     if (!result.ok())
         return std::nullopt;
-    return decodeUtf8Strict(result.out);
+    return result.out;
+}
+
+std::optional<QString> gitOutput(const QStringList& arguments, const QString& dir, int timeLimitMs)
+{
+    const auto out = gitBytes(arguments, dir, timeLimitMs);
+    if (!out)
+        return std::nullopt;
+    return decodeUtf8Strict(*out);
 }

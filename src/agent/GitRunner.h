@@ -11,5 +11,9 @@ inline constexpr int gitTimeLimitMs = 20000;
 // Standard input is /dev/null and git never asks for credentials on a terminal.
 std::optional<QString> gitOutput(const QStringList& arguments, const QString& dir, int timeLimitMs = gitTimeLimitMs);
 
+// The same run, with git's raw standard output: none only when git could not run or failed, so an empty
+// listing and a failed one stay apart whatever bytes the file names hold.
+std::optional<QByteArray> gitBytes(const QStringList& arguments, const QString& dir, int timeLimitMs = gitTimeLimitMs);
+
 // The git program: /usr/bin/git, else the first git on PATH.
 std::optional<QString> gitExecutable();

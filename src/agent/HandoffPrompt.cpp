@@ -67,11 +67,15 @@ QString handoffPrompt(const QString& note)
 
 void copyPrompt(const QByteArray& noteBytes)
 {
-    const QString prompt = handoffPrompt(decodeUtf8Strict(noteBytes).value_or(QString()));
+    copyPlainText(handoffPrompt(decodeUtf8Strict(noteBytes).value_or(QString())));
+}
+
+void copyPlainText(const QString& text)
+{
     if (const PromptClipboard& seam = clipboardSeam())
-        seam(prompt);
+        seam(text);
     else
-        systemClipboard(prompt);
+        systemClipboard(text);
 }
 
 void setPromptClipboard(PromptClipboard clipboard)

@@ -14,6 +14,8 @@ QString handoffRules();
 QString handoffPrompt(const QString& note);
 // The prompt for the note's bytes (not UTF-8: an empty data section) put on the clipboard as plain text.
 void copyPrompt(const QByteArray& noteBytes);
+// Any other text for the user to paste (the checklist), through the same clipboard.
+void copyPlainText(const QString& text);
 
 // Where copyPrompt puts its text. Tests install a recorder; an empty function restores the system clipboard.
 using PromptClipboard = std::function<void(const QString& text)>;

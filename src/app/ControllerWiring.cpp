@@ -1,16 +1,25 @@
 #include "app/ControllerWiring.h"
 #include "agent/AutoConfig.h"
-#include "app/AutofixWiring.h"
 #include "agent/CompanionDiscovery.h"
+#include "agent/HandoffBaseline.h"
 #include "agent/HandoffPrompt.h"
 #include "agent/InternalBridge.h"
+#include "agent/IssueExport.h"
+#include "agent/ProjectDir.h"
+#include "agent/ProjectFolderDialog.h"
+#include "agent/ScopeCheck.h"
+#include "app/AlertSeam.h"
+#include "app/AutofixWiring.h"
 #include "app/Redactor.h"
 #include "app/TavuController.h"
 #include "app/TeamSync.h"
 #include "bridge/BridgeServer.h"
 #include "canvas/AnnotationView.h"
+#include "core/Localization.h"
 #include "platform/Platform.h"
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 namespace {
 void notifyUser(const QString& title, const QString& body)
@@ -48,6 +57,28 @@ void wireController(TavuController& c)
         return Redactor::redactSession(c, view ? view->items : noMarks);
     };
     h.notifyUser = notifyUser;
+    h.recordHandoffBaseline = [] {
+        if (const auto project = projectDir())
+            recordHandoffBaseline(*project);
+    };
+    auto scope = std::make_shared<ScopeCheck>();
+    scope->projectDir = [] { return projectDir(); };
+    scope->ask = [](const QString& message, const QString& informative, const QStringList& buttons) {
+        return showAlert({message, informative, buttons});
+    };
+    h.checkScope = [scope] { scope->checkScope(); };
+    auto* exporter = new IssueExport(&c);
+    exporter->openNote = [&c]() -> std::optional<QJsonObject> {
+        if (AnnotationView* view = c.canvas())
+            return c.buildJSON(view->items);
+        return std::nullopt;
+    };
+    exporter->notesDir = [&c] { return QDir(c.outputRoot).filePath(QStringLiteral("notes")); };
+    exporter->setClipboard = [](const QString& text) { copyPlainText(text); };
+    exporter->alert = [](const QString& message, const QString& informative) {
+        showAlert({message, informative, {quillfenText(QStringLiteral("dlg.ok"))}});
+    };
+    h.exportIssue = [exporter] { exporter->exportIssue(); };
 
     BridgeServer& bridge = BridgeServer::shared();
     h.bridgeStart = [&c, &bridge] {

@@ -25,6 +25,9 @@ void clearProgramVariables()
     }
     for (const QByteArray& n : names)
         ::unsetenv(n.constData());
+    // A developer's own tokens must never let a test reach a real service.
+    ::unsetenv("GITHUB_TOKEN");
+    ::unsetenv("GH_TOKEN");
 }
 } // namespace
 
