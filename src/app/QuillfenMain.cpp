@@ -1,10 +1,16 @@
 #include "app/QuillfenMain.h"
 #include "app/ControllerWiring.h"
 #include "app/TavuController.h"
+#include "core/Log.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
 #include <QApplication>
 #include <QTimer>
+
+namespace {
+// A cancelled recognition stops within a word; this is far more than that takes.
+constexpr int kExitWaitMs = 2000;
+}
 
 int QuillfenMain::main(int argc, char** argv)
 {
@@ -17,6 +23,12 @@ int QuillfenMain::main(int argc, char** argv)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, [&controller] { controller.hooks.stopInternalBridge(); });
     QTimer::singleShot(0, &controller, [&controller] { controller.applicationDidFinishLaunching(); });
     const int status = app.exec();
+    // In order: no new work, background work cancelled and waited for, then the services it uses.
+    if (!controller.prepareForExit(kExitWaitMs)) {
+        // A reading still runs in the recogniser: leave it be rather than pull it from under that thread.
+        quillfenLog(QStringLiteral("quillfen: text recognition still running at exit"));
+        (void)Platform::instance().textRecognizer.release();
+    }
     // The services hold widgets (the tray icon) and window-system connections: let them go while the
     // application still exists, not among the static destructors after it.
     Platform::instance() = Platform();

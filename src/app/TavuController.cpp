@@ -1,4 +1,5 @@
 #include "app/TavuController.h"
+#include "app/ScreenRecognition.h"
 #include "canvas/AnnotationView.h"
 #include "canvas/AnnotationWindow.h"
 #include "core/Env.h"
@@ -50,6 +51,7 @@ TavuController& TavuController::shared()
 TavuController::TavuController(QStringList args, QObject* parent) : QObject(parent), arguments(std::move(args))
 {
     exitProcess = [](int status) { QCoreApplication::exit(status); };
+    recognition = new ScreenRecognition(this);
     outputRoot = chooseOutputRoot();
     makePrivateFolder(outputRoot + QStringLiteral("/notes"));
     makePrivateFolder(outputRoot + QStringLiteral("/shots"));
@@ -163,6 +165,15 @@ void TavuController::autoTestBegin()
 void TavuController::quit()
 {
     QCoreApplication::quit();
+}
+
+bool TavuController::prepareForExit(int boundMs)
+{
+    exiting = true;
+    delete trackTimer;
+    trackTimer = nullptr;
+    dropOverlay();
+    return recognition->shutdown(std::chrono::milliseconds(boundMs));
 }
 
 bool TavuController::hasAutoTestArgument() const

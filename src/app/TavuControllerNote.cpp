@@ -10,28 +10,13 @@
 #include "core/Log.h"
 #include "core/PrivateFolder.h"
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QTimer>
-
-namespace {
-
-// Runs the main loop in 0.05 s slices until recognition is done or the bound has passed. Redaction needs the
-// recognised texts to know what to hide, so it waits longer than the note alone would.
-void waitForRecognition(const bool& done, bool redacting)
-{
-    const int boundMs = redacting ? 10000 : 1200;
-    const QDateTime deadline = QDateTime::currentDateTimeUtc().addMSecs(done ? 0 : boundMs);
-    while (!done && QDateTime::currentDateTimeUtc() < deadline) {
-        QEventLoop slice;
-        QTimer::singleShot(50, &slice, &QEventLoop::quit);
-        slice.exec();
-    }
-}
-
-} // namespace
 
 void TavuController::writeSession(bool copy, bool forceAutofix, std::function<void()> done)
 {
@@ -41,7 +26,8 @@ void TavuController::writeSession(bool copy, bool forceAutofix, std::function<vo
         return;
     }
     const bool redact = hooks.redactEnabled();
-    waitForRecognition(ocrDone, redact);
+    // Redaction needs the recognised texts to know what to hide, so it waits longer than the note alone would.
+    waitForRecognition(redact ? std::max(recognitionWaitMs, kRedactionWaitMs) : recognitionWaitMs);
     AnnotationView* view = overlay ? overlay->tavuView() : nullptr;
     if (!view) {   // the overlay cannot go while finishing; stay safe if it did
         if (done)
@@ -124,8 +110,29 @@ QJsonObject TavuController::buildJSON(const QList<ActionItem>& items) const
     ctx.handoffRules = hooks.handoffRules();
     ctx.machine = prettyHostName();
     ctx.user = loginUserName();
-    ctx.ocrNear = [this](int x, int y) { return ocrNear(x, y, 220, 8); };
+    // Only finished recognition gives nearby text; while it is pending a pin's text stays empty.
+    ctx.ocrNear = [this](int x, int y) { return ocrDone ? ocrNear(x, y, 220, 8) : QString(); };
     return buildNoteDocument(items, ctx);
+}
+
+bool TavuController::waitForRecognition(int boundMs)
+{
+    if (ocrDone)
+        return true;
+    QPointer<AnnotationView> view = canvas();
+    if (view)
+        view->showWaitCue(quillfenText(QStringLiteral("reading_text")));
+    QElapsedTimer waited;
+    waited.start();
+    // The main loop runs meanwhile, in short slices: the recognition's result arrives through it.
+    while (!ocrDone && waited.elapsed() < boundMs) {
+        QEventLoop slice;
+        QTimer::singleShot(50, &slice, &QEventLoop::quit);
+        slice.exec();
+    }
+    if (view)
+        view->clearWaitCue();
+    return ocrDone;
 }
 
 void TavuController::writeSteps(AnnotationView* view, const QString& notesDir)

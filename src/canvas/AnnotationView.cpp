@@ -1,5 +1,6 @@
 #include "canvas/AnnotationView.h"
 #include "canvas/RepaintRegion.h"
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QResizeEvent>
@@ -56,6 +57,26 @@ void AnnotationView::flashBubble(const QString& text)
     requestRedraw();
     // The pill goes once its time has passed; this repaint takes it away.
     QTimer::singleShot(1600, this, [this] { requestRedraw(); });
+}
+
+void AnnotationView::showWaitCue(const QString& text)
+{
+    waitText = text;
+    for (QAbstractButton* b : {doneBtn.data(), runCliBtn.data()})
+        if (b)
+            b->setEnabled(false);
+    requestRedraw();
+    // Painted now: the wait runs the main loop only in slices.
+    repaint();
+}
+
+void AnnotationView::clearWaitCue()
+{
+    waitText.reset();
+    for (QAbstractButton* b : {doneBtn.data(), runCliBtn.data()})
+        if (b)
+            b->setEnabled(true);
+    requestRedraw();
 }
 
 CanvasModel::Poster AnnotationView::weakPoster()
