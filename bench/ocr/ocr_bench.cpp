@@ -1,14 +1,17 @@
-// Prints one line per figure: our recogniser (warm engines, as in a session) and the tesseract command line
-// with its default settings, on the same image and languages, with word recall against the ground truth.
+// Recognition of one screenshot: our recogniser beside the tesseract command line, like with like.
+//   ours, warm engines (as in a session)   beside  the command line with OMP_THREAD_LIMIT=1
+//   ours, a whole process (cold engines)   beside  the command line as a whole process (1 thread and default)
+// Every figure has wall time and CPU time; the first, cold recognition is reported apart from the warm median.
+#include "TesseractCli.h"
 #include "WordRecall.h"
 #include "platform/linux/TesseractRecognizer.h"
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QCoreApplication>
 #include <QImage>
-#include <QProcess>
 #include <QThread>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <sched.h>
 
@@ -30,9 +33,25 @@ long rssKiB()
     return -1;
 }
 
-void line(const char* name, double value, const char* unit)
+void figure(const char* name, double wallMs, double cpuMs, double recall = -1)
 {
-    std::printf("%-34s %10.3f %s\n", name, value, unit);
+    std::printf("%-44s wall %8.0f ms   cpu %8.0f ms", name, wallMs, cpuMs);
+    if (recall >= 0)
+        std::printf("   recall %.3f", recall);
+    std::printf("\n");
+}
+
+void value(const char* name, double v, const char* unit)
+{
+    std::printf("%-44s %10.1f %s\n", name, v, unit);
+}
+
+QStringList wordsOf(const QList<OcrTextItem>& items)
+{
+    QStringList found;
+    for (const OcrTextItem& it : items)
+        found += wordrecall::words(it.text);
+    return found;
 }
 } // namespace
 
@@ -49,6 +68,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot read %s\n", qPrintable(args[1]));
         return 2;
     }
+    // A whole process of ours, measured from outside by the parent: cold engines, one recognition.
+    if (args.contains(QStringLiteral("--once"))) {
+        TesseractRecognizer recognizer;
+        std::printf("%s\n", qPrintable(wordsOf(recognizer.recognize(image)).join(QLatin1Char(' '))));
+        return 0;
+    }
     const QStringList truth = wordrecall::truthWords(args[2]);
     int repeat = 5;
     const qsizetype r = args.indexOf(QStringLiteral("--repeat"));
@@ -63,38 +88,34 @@ int main(int argc, char** argv)
     TesseractRecognizer recognizer;
     QElapsedTimer clock;
     clock.start();
-    recognizer.warmUp();
-    // The first recognition waits for the engines; time a tiny image to see the warm-up.
-    QImage blank(64, 64, QImage::Format_RGB32);
-    blank.fill(Qt::white);
-    recognizer.recognize(blank);
-    line("ours warm-up (eng+vie engines)", clock.nsecsElapsed() / 1e6, "ms");
+    double cpu = benchcli::processCpuSeconds();
+    QList<OcrTextItem> items = recognizer.recognize(image);
+    figure("ours first (engines loading)", clock.nsecsElapsed() / 1e6, (benchcli::processCpuSeconds() - cpu) * 1000);
 
-    std::vector<double> times;
-    QList<OcrTextItem> items;
+    std::vector<double> times, cpus;
     for (int i = 0; i < repeat; ++i) {
         clock.restart();
+        cpu = benchcli::processCpuSeconds();
         items = recognizer.recognize(image);
         times.push_back(clock.nsecsElapsed() / 1e6);
+        cpus.push_back((benchcli::processCpuSeconds() - cpu) * 1000);
     }
-    QStringList found;
-    for (const OcrTextItem& it : items)
-        found += wordrecall::words(it.text);
-    const auto st = recognizer.lastStats();
+    const QStringList found = wordsOf(items);
     const double ours = median(times);
-    line("ours median", ours, "ms");
-    line("ours min", *std::min_element(times.begin(), times.end()), "ms");
-    line("ours first (Chinese engine load if needed)", times.front(), "ms");
-    line("ours prepare", st.prepareMs, "ms");
-    line("ours eng+vie pass", st.latinMs, "ms");
-    line("ours second round (chi_sim, stray)", st.secondRoundMs, "ms");
-    line("ours lines", st.lines, "");
-    line("ours lines re-read as Chinese", st.chineseRetries, "");
-    line("ours lines kept as Chinese", st.chineseKept, "");
-    line("ours lines with stray glyph beside", st.strayInk, "");
-    line("ours stray glyphs joined", st.strayInkKept, "");
-    line("ours word recall", wordrecall::recall(truth, found), "");
-    line("ours resident memory, warm", (rssKiB() - rssBefore) / 1024.0, "MiB");
+    const double oursRecall = wordrecall::recall(truth, found);
+    figure("ours warm median", ours, median(cpus), oursRecall);
+    figure("ours warm min", *std::min_element(times.begin(), times.end()), *std::min_element(cpus.begin(), cpus.end()));
+    const auto st = recognizer.lastStats();
+    value("ours bands read", st.bandsRead, "");
+    value("ours prepare (summed over bands)", st.prepareMs, "ms");
+    value("ours eng+vie pass (summed over bands)", st.latinMs, "ms");
+    value("ours chi_sim and stray glyphs (summed)", st.secondRoundMs, "ms");
+    value("ours lines", st.lines, "");
+    value("ours lines re-read as Chinese", st.chineseRetries, "");
+    value("ours lines kept as Chinese", st.chineseKept, "");
+    value("ours lines with a stray glyph beside", st.strayInk, "");
+    value("ours stray glyphs joined", st.strayInkKept, "");
+    value("ours resident memory, warm", (rssKiB() - rssBefore) / 1024.0, "MiB");
     if (args.contains(QStringLiteral("--lines"))) {
         for (const OcrTextItem& it : items)
             std::printf("  [%6.0f %6.0f %5.0f %4.0f] %s\n", it.cx, it.cy, it.w, it.h, qPrintable(it.text));
@@ -102,28 +123,37 @@ int main(int argc, char** argv)
     }
     recognizer.release();
     QThread::msleep(500);   // the engines go on a thread of their own
-    line("ours resident memory, released", (rssKiB() - rssBefore) / 1024.0, "MiB");
+    value("ours resident memory, released", (rssKiB() - rssBefore) / 1024.0, "MiB");
 
     if (args.contains(QStringLiteral("--no-cli")))
         return 0;
-    std::vector<double> cliTimes;
-    QString cliText;
-    for (int i = 0; i < std::min(repeat, 3); ++i) {
-        QProcess p;
-        clock.restart();
-        p.start(QStringLiteral("tesseract"),
-                {args[1], QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng+vie+chi_sim")});
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-            std::printf("tesseract command line failed: %s\n", p.readAllStandardError().constData());
-            return 1;
+    const int cliRepeat = std::min(repeat, 3);
+    struct Row {
+        const char* name;
+        std::function<benchcli::Run()> run;
+    };
+    const QString self = QCoreApplication::applicationFilePath();
+    const Row rows[] = {
+        {"tesseract command line, OMP_THREAD_LIMIT=1", [&] { return benchcli::tesseractCli(args[1], true); }},
+        {"tesseract command line, default threads", [&] { return benchcli::tesseractCli(args[1], false); }},
+        {"ours as a whole process (cold engines)",
+         [&] { return benchcli::runProcess(self, {args[1], args[2], QStringLiteral("--once")},
+                                           QProcessEnvironment::systemEnvironment()); }},
+    };
+    for (const Row& row : rows) {
+        std::vector<double> wall, used;
+        benchcli::Run last;
+        for (int i = 0; i < cliRepeat; ++i) {
+            last = row.run();
+            if (!last.ok) {
+                std::printf("%s failed: %s\n", row.name, qPrintable(last.error));
+                break;
+            }
+            wall.push_back(last.wallMs);
+            used.push_back(last.cpuMs);
         }
-        cliTimes.push_back(clock.nsecsElapsed() / 1e6);
-        cliText = QString::fromUtf8(p.readAllStandardOutput());
+        if (last.ok)
+            figure(row.name, median(wall), median(used), wordrecall::recall(truth, wordrecall::words(last.output)));
     }
-    const double cli = median(cliTimes);
-    line("tesseract command line median", cli, "ms");
-    line("tesseract command line recall", wordrecall::recall(truth, wordrecall::words(cliText)), "");
-    line("speed-up over command line", cli / std::max(ours, 1e-9), "x");
     return 0;
 }

@@ -68,10 +68,12 @@ QJsonObject pinJson(const PinRecord& pin, const NoteContext& ctx)
     o.insert("x_px", pin.x);
     o.insert("y_px", pin.y);
     // A pin placed before recognition delivered still waits for its text; the end-of-session recognition
-    // fills it now.
+    // fills it now. The placeholder is only ever shown: a pin whose recognition has not finished has no text.
     QString nearby = pin.ocrNearby;
     if (nearby == ocrPlaceholder() || nearby.isEmpty())
         nearby = ctx.ocrNear(pin.x, pin.y);
+    if (nearby == ocrPlaceholder())
+        nearby.clear();
     o.insert("ocr_nearby", nearby);
     o.insert("pin_type", pin.pinType);
     o.insert("status", pin.status);

@@ -1,5 +1,6 @@
 #include "app/TavuController.h"
 #include "agent/InternalBridge.h"
+#include "app/ScreenRecognition.h"
 #include "app/StartupLine.h"
 #include "canvas/AnnotationView.h"
 #include "canvas/AnnotationWindow.h"
@@ -52,6 +53,7 @@ TavuController& TavuController::shared()
 TavuController::TavuController(QStringList args, QObject* parent) : QObject(parent), arguments(std::move(args))
 {
     exitProcess = [](int status) { QCoreApplication::exit(status); };
+    recognition = new ScreenRecognition(this);
     outputRoot = chooseOutputRoot();
     makePrivateFolder(outputRoot + QStringLiteral("/notes"));
     makePrivateFolder(outputRoot + QStringLiteral("/shots"));
@@ -167,6 +169,15 @@ void TavuController::autoTestBegin()
 void TavuController::quit()
 {
     exitProcess(0);
+}
+
+bool TavuController::prepareForExit(int boundMs)
+{
+    exiting = true;
+    delete trackTimer;
+    trackTimer = nullptr;
+    dropOverlay();
+    return recognition->shutdown(std::chrono::milliseconds(boundMs));
 }
 
 bool TavuController::hasAutoTestArgument() const

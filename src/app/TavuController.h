@@ -16,6 +16,7 @@ class AnnotationWindow;
 class AutofixReview;
 class AutofixRun;
 class AnnotationView;
+class ScreenRecognition;
 class QAction;
 class QMenu;
 class StatusItem;
@@ -48,6 +49,8 @@ public:
     bool passHotKeyRef = false;
     bool finishing = false;                       // a finish is writing the session
     bool lastNoteWriteFailed = false;             // the last session's note file could not be written
+    bool exiting = false;                         // the program is shutting down: no new session
+    ScreenRecognition* recognition = nullptr;     // the session screen's text recognition; owned
 
     static const QStringList browserOwners;
     static bool isBrowserOwner(const QString& owner);
@@ -65,6 +68,10 @@ public:
         int finishMs = 1500;
     } autoTestDelays;
     void quit();
+    // Shuts the controller's background work down before the platform services go: takes no new session,
+    // closes an open one without writing it, cancels recognition and waits for it at most boundMs. True when
+    // nothing runs any more.
+    bool prepareForExit(int boundMs);
     bool hasAutoTestArgument() const;
     // How the scripted session ends the process; tests replace it.
     std::function<void(int status)> exitProcess;
@@ -80,6 +87,9 @@ public:
     void finish(bool copyToPasteboard, bool forceAutofix, std::function<void()> done) override;
     void cancelSession() override;
     AnnotationView* canvas() const;
+    // The display the session runs on (0 when the platform names none) and the capture's pixels per point.
+    quint32 sessionDisplayId() const;
+    double sessionPixelScale() const;
     // Orders the overlay out and lets it go (end of writing, cancel); the session is then closed.
     void dropOverlay();
 
@@ -102,9 +112,20 @@ public:
                         std::function<void(std::optional<QImage>)> completion);
     virtual void storeShot(std::optional<QImage> image);
     static QString stamp();
-    // Warms the recognition engines while a capture is coming, lets them go when none is.
+    // With a capture coming: a new screen for recognition, grabbed now and read in the background so that
+    // finishing reads only what changed. Without: the engines go.
     void prepareRecognition(bool captureComing);
+    // Grabs the session screen at once, as it is, and starts reading it in the background.
+    void captureEarly();
     static QList<OcrTextItem> runOCR(const QImage& image);
+    // Waits for the session's recognition, at most boundMs, with the main loop running and a cue on the canvas
+    // meanwhile. True when it is done. The session writer calls it before anything reads the recognised texts.
+    bool waitForRecognition(int boundMs);
+    // Covers a full recognition of a 2880x1800 screen on 2 cores with cold engines: the benchmark's slowest,
+    // 1.9 s, and half again.
+    static constexpr int kRecognitionWaitMs = 3000;
+    int recognitionWaitMs = kRecognitionWaitMs;   // tests shorten it
+    static constexpr int kRedactionWaitMs = 10000;
     QString ocrNear(int x, int y, double radius = 220, int limit = 8) const override;
 
     // --- session note ---

@@ -1,6 +1,7 @@
 // Screen capture, the screenshot file, text recognition and the nearby-text lookup.
 #include "platform/DisplayChoice.h"
 #include "app/OcrNear.h"
+#include "app/ScreenRecognition.h"
 #include "app/ShotFile.h"
 #include "app/ShotScale.h"
 #include "app/TavuController.h"
@@ -10,7 +11,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -24,6 +24,18 @@ void refreshCanvasPinSigns(const TavuController& c)
 {
     if (AnnotationView* view = c.canvas())
         view->refreshPinSigns();
+}
+
+// Recognised texts as the session keeps them: trimmed, none empty.
+QList<OcrTextItem> trimmedItems(QList<OcrTextItem> found)
+{
+    QList<OcrTextItem> items;
+    for (OcrTextItem& item : found) {
+        item.text = item.text.trimmed();
+        if (!item.text.isEmpty())
+            items.append(std::move(item));
+    }
+    return items;
 }
 
 void deliverNoImage(std::function<void(std::optional<QImage>)> completion)
@@ -69,22 +81,15 @@ void TavuController::storeShot(std::optional<QImage> image)
 
     ocrDone = false;
     QPointer<TavuController> self(this);
-    QThreadPool::globalInstance()->start([self, shot = *image] {
-        QList<OcrTextItem> items = runOCR(shot);
+    recognition->readFinal(*image, [self](QList<OcrTextItem> found) {
+        if (!self)
+            return;
+        self->ocrItems = trimmedItems(std::move(found));
+        self->ocrDone = true;
+        if (self->overlay)
+            refreshCanvasPinSigns(*self);
         // Recognition runs once per session: the engines' memory goes back until the next session warms them.
-        if (TextRecognizer* recognizer = Platform::instance().textRecognizer.get())
-            recognizer->release();
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, items = std::move(items)] {
-                if (!self)
-                    return;
-                self->ocrItems = items;
-                self->ocrDone = true;
-                if (self->overlay)
-                    refreshCanvasPinSigns(*self);
-            },
-            Qt::QueuedConnection);
+        self->recognition->endScreen();
     });
 }
 
@@ -98,13 +103,7 @@ QList<OcrTextItem> TavuController::runOCR(const QImage& image)
     TextRecognizer* recognizer = Platform::instance().textRecognizer.get();
     if (!recognizer || image.isNull())
         return {};
-    QList<OcrTextItem> items;
-    for (OcrTextItem item : recognizer->recognize(image)) {
-        item.text = item.text.trimmed();
-        if (!item.text.isEmpty())
-            items.append(std::move(item));
-    }
-    return items;
+    return trimmedItems(recognizer->recognize(image));
 }
 
 QString TavuController::ocrNear(int x, int y, double radius, int limit) const
@@ -114,17 +113,32 @@ QString TavuController::ocrNear(int x, int y, double radius, int limit) const
 
 void TavuController::prepareRecognition(bool captureComing)
 {
-    TextRecognizer* recognizer = Platform::instance().textRecognizer.get();
-    if (!recognizer)
+    if (!captureComing) {
+        recognition->endScreen();
         return;
-    if (captureComing)
-        recognizer->warmUp();
-    else
-        recognizer->release();
+    }
+    recognition->beginScreen();
+    captureEarly();
+}
+
+void TavuController::captureEarly()
+{
+    Platform& platform = Platform::instance();
+    if (!platform.displays || !platform.screenCapture || !platform.screenCapture->allowed())
+        return;
+    const std::optional<DisplayInfo> display =
+        chooseCaptureDisplay(platform.displays->screens(), sessionDisplayId(), targetFrame.size());
+    const std::optional<QSize> pixels = capturePixelSize(targetFrame.size(), sessionPixelScale());
+    if (!display || !pixels)
+        return;
+    if (std::optional<QImage> image = platform.screenCapture->grabNow(display->id, display->frame, *pixels))
+        recognition->readEarly(*image);
 }
 
 void TavuController::setCaptureThisSession(bool on)
 {
     captureThisSession = on;
-    prepareRecognition(on);
+    // While finishing, the capture has been decided; its recognition runs on.
+    if (!finishing)
+        prepareRecognition(on);
 }

@@ -10,26 +10,13 @@
 #include "core/Log.h"
 #include "core/PrivateFolder.h"
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QTimer>
-
-namespace {
-
-// Runs the main loop in 0.05 s slices until recognition is done or the bound has passed.
-void waitForRecognition(const bool& done, int boundMs)
-{
-    const QDateTime deadline = QDateTime::currentDateTimeUtc().addMSecs(done ? 0 : boundMs);
-    while (!done && QDateTime::currentDateTimeUtc() < deadline) {
-        QEventLoop slice;
-        QTimer::singleShot(50, &slice, &QEventLoop::quit);
-        slice.exec();
-    }
-}
-
-} // namespace
 
 void TavuController::writeSession(bool copy, bool forceAutofix, std::function<void()> done)
 {
@@ -39,10 +26,11 @@ void TavuController::writeSession(bool copy, bool forceAutofix, std::function<vo
         return;
     }
     const bool redact = hooks.redactEnabled();
-    // A person finishing a session waits 1.2 s at most. Redaction needs the recognised texts to know what to hide,
-    // so it waits longer. The scripted session has nobody waiting, and its note is there to show what
-    // recognition reads around each pin.
-    waitForRecognition(ocrDone, hasAutoTestArgument() ? 120000 : redact ? 10000 : 1200);
+    // Redaction needs the recognised texts to know what to hide, so it waits longer than the note alone would.
+    // The scripted session has nobody waiting, and its note is there to show what recognition reads around
+    // each pin.
+    const int bound = redact ? std::max(recognitionWaitMs, kRedactionWaitMs) : recognitionWaitMs;
+    waitForRecognition(hasAutoTestArgument() ? std::max(bound, 120000) : bound);
     AnnotationView* view = overlay ? overlay->tavuView() : nullptr;
     if (!view) {   // the overlay cannot go while finishing; stay safe if it did
         if (done)
@@ -125,8 +113,29 @@ QJsonObject TavuController::buildJSON(const QList<ActionItem>& items) const
     ctx.handoffRules = hooks.handoffRules();
     ctx.machine = prettyHostName();
     ctx.user = loginUserName();
-    ctx.ocrNear = [this](int x, int y) { return ocrNear(x, y, 220, 8); };
+    // Only finished recognition gives nearby text; while it is pending a pin's text stays empty.
+    ctx.ocrNear = [this](int x, int y) { return ocrDone ? ocrNear(x, y, 220, 8) : QString(); };
     return buildNoteDocument(items, ctx);
+}
+
+bool TavuController::waitForRecognition(int boundMs)
+{
+    if (ocrDone)
+        return true;
+    QPointer<AnnotationView> view = canvas();
+    if (view)
+        view->showWaitCue(quillfenText(QStringLiteral("reading_text")));
+    QElapsedTimer waited;
+    waited.start();
+    // The main loop runs meanwhile, in short slices: the recognition's result arrives through it.
+    while (!ocrDone && waited.elapsed() < boundMs) {
+        QEventLoop slice;
+        QTimer::singleShot(50, &slice, &QEventLoop::quit);
+        slice.exec();
+    }
+    if (view)
+        view->clearWaitCue();
+    return ocrDone;
 }
 
 void TavuController::writeSteps(AnnotationView* view, const QString& notesDir)

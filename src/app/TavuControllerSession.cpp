@@ -39,6 +39,23 @@ OverlayWindowing* overlayWindowing()
 }
 } // namespace
 
+quint32 TavuController::sessionDisplayId() const
+{
+    Displays* displays = Platform::instance().displays.get();
+    if (!displays)
+        return 0;
+    const QList<DisplayInfo> screens = displays->screens();
+    auto it = std::find_if(screens.begin(), screens.end(), [this](const DisplayInfo& d) { return d.frame == targetFrame; });
+    if (it != screens.end())
+        return it->id;
+    return screens.isEmpty() ? 0 : screens.first().id;
+}
+
+double TavuController::sessionPixelScale() const
+{
+    return scale != 0 ? scale : 2.0;
+}
+
 AnnotationView* TavuController::canvas() const
 {
     return overlay ? overlay->tavuView() : nullptr;
@@ -46,7 +63,7 @@ AnnotationView* TavuController::canvas() const
 
 void TavuController::begin()
 {
-    if (overlay || finishing)
+    if (overlay || finishing || exiting)
         return;
     Displays* displays = Platform::instance().displays.get();
     if (!displays)
@@ -64,8 +81,6 @@ void TavuController::begin()
     ocrItems.clear();
     ocrDone = !captureThisSession;
     shotReady = false;
-    if (captureThisSession)
-        prepareRecognition(true);
 
     // The screen under the pointer, else the primary one. Frames are Qt's global logical coordinates
     // (origin at the primary screen's top left, y down), so the frame's corner is already the global origin.
@@ -126,6 +141,8 @@ void TavuController::begin()
     imgW = roundPixel(screenW * scale);
     imgH = roundPixel(screenH * scale);
 
+    // Before the overlay shows, so that the early image holds the screen alone.
+    prepareRecognition(captureThisSession);
     shotArrived(std::nullopt);
     startLiveTracking();
 }
@@ -261,8 +278,7 @@ void TavuController::finish(bool copyToPasteboard, bool forceAutofix, std::funct
     }
     if (!shotCG && captureThisSession && displayId) {
         hooks.bridgeDrain(0.4);
-        const double pxScale = scale != 0 ? scale : 2.0;
-        captureDisplay(*displayId, targetFrame, pxScale,
+        captureDisplay(*displayId, targetFrame, sessionPixelScale(),
                        [self, copyToPasteboard, forceAutofix, written](std::optional<QImage> image) {
                            if (!self) {
                                written();

@@ -106,8 +106,9 @@ void BridgeServer::drain(double seconds)
             waiting = !requests.isEmpty() || pendingCompletions > 0;
         }
         if (!waiting) {
-            // One more short slice so that completions already handed to the main loop run.
-            runMainLoop(std::chrono::milliseconds(50));
+            // Completions already handed to the main loop run now; nothing else is worth waiting for.
+            if (QCoreApplication::instance())
+                QCoreApplication::processEvents();
             return;
         }
         runMainLoop(std::chrono::milliseconds(100));

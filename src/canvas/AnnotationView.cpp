@@ -1,5 +1,6 @@
 #include "canvas/AnnotationView.h"
 #include "canvas/RepaintRegion.h"
+#include <QAbstractButton>
 #include <QApplication>
 #include <QResizeEvent>
 #include <QTimer>
@@ -78,6 +79,26 @@ void AnnotationView::showMessage(const QString& text, int ms)
 void AnnotationView::clearMessage()
 {
     flashText.reset();
+    requestRedraw();
+}
+
+void AnnotationView::showWaitCue(const QString& text)
+{
+    waitText = text;
+    for (QAbstractButton* b : {doneBtn.data(), runCliBtn.data()})
+        if (b)
+            b->setEnabled(false);
+    requestRedraw();
+    // Painted now: the wait runs the main loop only in slices.
+    repaint();
+}
+
+void AnnotationView::clearWaitCue()
+{
+    waitText.reset();
+    for (QAbstractButton* b : {doneBtn.data(), runCliBtn.data()})
+        if (b)
+            b->setEnabled(true);
     requestRedraw();
 }
 

@@ -47,6 +47,10 @@ public:
 
     // Shows a transient message for 1.5 s.
     void flashBubble(const QString& text);
+    // While the session waits to be written: a message that stays until cleared, and the done and run buttons
+    // held (they could do nothing meanwhile).
+    void showWaitCue(const QString& text);
+    void clearWaitCue();
     // Moves accessibility- and scroll-anchored pins after the things they point at.
     void followAnchors();
     // The elements "ax" and "scroll" pins follow (AnnotationViewAnchors.cpp).

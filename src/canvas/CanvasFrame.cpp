@@ -200,12 +200,15 @@ CanvasFrame buildFrame(const CanvasModel& model, const QRectF& dirtyRect, const 
         steps.append(s);
     }
 
-    if (model.flashText && now < model.flashUntil) {
-        const QSizeF t = textSize(pillFont(), *model.flashText);
+    // A wait outranks a passing message in the same place.
+    const std::optional<QString> message =
+        model.waitText ? model.waitText : (model.flashText && now < model.flashUntil ? model.flashText : std::nullopt);
+    if (message) {
+        const QSizeF t = textSize(pillFont(), *message);
         DrawStep s;
         s.kind = Kind::MessagePill;
         s.rect = messagePillFrame(t, W);
-        s.text = *model.flashText;
+        s.text = *message;
         steps.append(s);
     }
 

@@ -52,6 +52,7 @@ public:
     QString noticeBanner;
     std::optional<QString> flashText;
     QDateTime flashUntil = QDateTime::fromMSecsSinceEpoch(0);
+    std::optional<QString> waitText;               // shown while the session waits, until cleared
 
     // Size of the canvas's bounds in points; H in the conversions is its height.
     QSizeF boundsSize;

@@ -17,6 +17,8 @@ void ToolbarButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(0.45);   // held while the session waits
     // the border lies inside the bounds, as a layer's does
     const double inset = borderWidth / 2;
     const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);

@@ -277,6 +277,7 @@ TEST_F(NoteSession, RecognitionWaitEndsAtTheDeadline)
 {
     open()->items << PinRecord(1, 10, 10, QStringLiteral("OCR\u2026"));
     c.ocrDone = false;
+    c.recognitionWaitMs = 500;
     bool waited = false, late = false;
     QObject scope;   // the timers die with the test
     QTimer::singleShot(300, &scope, [&] { waited = true; });
@@ -286,6 +287,8 @@ TEST_F(NoteSession, RecognitionWaitEndsAtTheDeadline)
     EXPECT_FALSE(late);    // and the wait gave up long before this
     EXPECT_EQ(events.last(), "done");
     EXPECT_EQ(notes().size(), 1);
+    // the placeholder is only ever shown: a pin whose recognition did not finish has no text
+    EXPECT_EQ(noteAt(0)["pins"].toArray().at(0).toObject()["ocr_nearby"].toString(), QString());
 }
 
 TEST_F(NoteSession, RecognitionThatDeliversEndsTheWaitAndReachesTheNote)

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QTimer>
 #include <atomic>
 
 namespace {
@@ -146,8 +147,12 @@ TEST_F(BridgeServerLoop, DrainWithNothingPendingOrNoTime)
     EXPECT_FALSE(ran);  // no main loop at all
     server->drain(-1);
     EXPECT_FALSE(ran);
+    QObject scope;
+    bool timerFired = false;
+    QTimer::singleShot(30, &scope, [&] { timerFired = true; });
     server->drain(2.0);
-    EXPECT_TRUE(ran);  // the final short slice ran queued work
+    EXPECT_TRUE(ran);  // queued work ran
+    EXPECT_FALSE(timerFired);  // but drain did not stay in the main loop with nothing pending
 }
 
 TEST_F(BridgeServerLoop, NonFiniteScaleIsRefusedAtOnce)

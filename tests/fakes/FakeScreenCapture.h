@@ -26,5 +26,20 @@ public:
         }
         QTimer::singleShot(0, [done = std::move(done), result] { done(result); });
     }
+    // The synchronous grab: nowImage, else (unless it fails) one of the wanted size like capture().
+    QList<Request> nowRequests;
+    std::optional<QImage> nowImage;
+    bool nowFails = false;
+    std::optional<QImage> grabNow(quint32 id, QRectF frame, QSize size) override
+    {
+        nowRequests.append({id, frame, size});
+        if (nowFails)
+            return std::nullopt;
+        if (nowImage)
+            return nowImage;
+        QImage img(size, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        return img;
+    }
     bool allowed() const override { return isAllowed; }
 };

@@ -2,23 +2,44 @@
 #include "platform/TextRecognizer.h"
 #include <atomic>
 #include <ctime>
+#include <functional>
+#include <mutex>
 
+// Answers `items` (or what `answer` makes of the image) after `delayMs`; a cancel ends the wait early.
 class FakeTextRecognizer : public TextRecognizer {
 public:
     QList<OcrTextItem> items;
+    std::function<QList<OcrTextItem>(const QImage&)> answer;   // set: wins over items
     std::atomic<int> calls{0};
+    std::atomic<int> running{0};      // recognitions under way now
+    std::atomic<int> releases{0};
     int delayMs = 0;
-    QList<OcrTextItem> recognize(const QImage&) override;
+    QList<OcrTextItem> recognize(const QImage& image) override;
+    std::shared_ptr<RecognitionMemo> newMemo() override { return std::make_shared<RecognitionMemo>(); }
+    std::optional<QList<OcrTextItem>> recognizeReusing(const QImage& image, RecognitionMemo&,
+                                                       const std::atomic<bool>& cancel) override;
     void warmUp() override {}
-    void release() override {}
+    void release() override { ++releases; }
 };
 
-inline QList<OcrTextItem> FakeTextRecognizer::recognize(const QImage&)
+inline std::optional<QList<OcrTextItem>> FakeTextRecognizer::recognizeReusing(const QImage& image, RecognitionMemo&,
+                                                                              const std::atomic<bool>& cancel)
 {
     ++calls;
-    if (delayMs > 0) {
-        struct timespec ts{delayMs / 1000, (delayMs % 1000) * 1000000L};
+    ++running;
+    for (int waited = 0; waited < delayMs && !cancel.load(); waited += 5) {
+        struct timespec ts{0, 5 * 1000000L};
         nanosleep(&ts, nullptr);
     }
-    return items;
+    QList<OcrTextItem> out = answer ? answer(image) : items;
+    --running;
+    if (cancel.load())
+        return std::nullopt;
+    return out;
+}
+
+inline QList<OcrTextItem> FakeTextRecognizer::recognize(const QImage& image)
+{
+    const std::atomic<bool> never{false};
+    return recognizeReusing(image, *newMemo(), never).value_or(QList<OcrTextItem>());
 }

@@ -46,12 +46,16 @@ inline bool xdotool(const QStringList& args)
 
 class TestWindow {
 public:
-    TestWindow(const QString& title, int x, int y, int w, int h, const QString& color = QStringLiteral("blue"))
+    // image: a picture file drawn into the window (a screen full of text), none when empty.
+    TestWindow(const QString& title, int x, int y, int w, int h, const QString& color = QStringLiteral("blue"),
+               const QString& image = {})
     {
         proc_.setProcessChannelMode(QProcess::SeparateChannels);
-        proc_.start(QStringLiteral(QUILLFEN_BINARY_DIR "/tests/quillfen_test_window"),
-                    {QStringLiteral("--title"), title, QStringLiteral("--rect"),
-                     QStringLiteral("%1,%2,%3,%4").arg(x).arg(y).arg(w).arg(h), QStringLiteral("--color"), color});
+        QStringList args{QStringLiteral("--title"), title, QStringLiteral("--rect"),
+                         QStringLiteral("%1,%2,%3,%4").arg(x).arg(y).arg(w).arg(h), QStringLiteral("--color"), color};
+        if (!image.isEmpty())
+            args << QStringLiteral("--image") << image;
+        proc_.start(QStringLiteral(QUILLFEN_BINARY_DIR "/tests/quillfen_test_window"), args);
         proc_.waitForStarted(kDeadlineMs);
         waitUntil([this] { return ready(); });
     }

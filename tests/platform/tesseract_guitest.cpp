@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QPainter>
 #include <future>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -151,4 +152,92 @@ TEST(TesseractRecognizer, ReadsTerminalPromptsAndGreyHints)
     EXPECT_EQ(allWords(items).count(QStringLiteral("$")), commands.size()) << all;
     EXPECT_TRUE(texts.contains(QStringLiteral("Browsing privacy chart weather region"))) << all;
     EXPECT_TRUE(texts.contains(QStringLiteral("delete save search sent january"))) << all;
+}
+
+namespace {
+// The fixture screen with one window changed: a dialog of other words painted over the middle.
+QImage withChangedWindow(const QImage& screen)
+{
+    QImage changed = screen.convertToFormat(QImage::Format_RGB32);
+    QPainter p(&changed);
+    const QRect dialog(560, 380, 640, 200);
+    p.fillRect(dialog, QColor(246, 246, 246));
+    p.setPen(QColor(120, 120, 120));
+    p.drawRect(dialog.adjusted(0, 0, -1, -1));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(16);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(dialog.topLeft() + QPoint(24, 50), QStringLiteral("Replace the existing printer settings"));
+    p.drawText(dialog.topLeft() + QPoint(24, 90), QStringLiteral("Keep both archive folders"));
+    p.end();
+    return changed;
+}
+
+// Items compared whole: text and box.
+QStringList described(const QList<OcrTextItem>& items)
+{
+    QStringList out;
+    for (const OcrTextItem& it : items)
+        out << QStringLiteral("%1 @%2,%3 %4x%5").arg(it.text).arg(it.cx).arg(it.cy).arg(it.w).arg(it.h);
+    return out;
+}
+} // namespace
+
+TEST(TesseractRecognizer, ReadingAgainOnlyWhatChangedGivesTheFullReading)
+{
+    const QImage first(fixture("ui-1080.png"));
+    ASSERT_FALSE(first.isNull());
+    const QImage changed = withChangedWindow(first);
+    TesseractRecognizer& r = recognizer();
+    const std::atomic<bool> never{false};
+
+    const QList<OcrTextItem> full = r.recognize(changed);
+    ASSERT_TRUE(allWords(full).contains(QStringLiteral("printer")));
+
+    std::shared_ptr<RecognitionMemo> memo = r.newMemo();
+    const auto early = r.recognizeReusing(first, *memo, never);
+    ASSERT_TRUE(early);
+    EXPECT_EQ(described(*early), described(r.recognize(first)));
+    const int bands = r.lastStats().bandsRead;
+
+    const auto incremental = r.recognizeReusing(changed, *memo, never);
+    ASSERT_TRUE(incremental);
+    EXPECT_EQ(described(*incremental), described(full));
+    const auto stats = r.lastStats();
+    EXPECT_GT(stats.bandsReused, 0) << "the unchanged bands were read again";
+    EXPECT_GT(stats.bandsRead, 0);
+    EXPECT_EQ(stats.bandsRead + stats.bandsReused, bands);
+
+    // The same screen again reads nothing; a screen of another size starts afresh.
+    const auto again = r.recognizeReusing(changed, *memo, never);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(described(*again), described(full));
+    EXPECT_EQ(r.lastStats().bandsRead, 0);
+    const QImage smaller = changed.copy(0, 0, 1920, 800);
+    const auto other = r.recognizeReusing(smaller, *memo, never);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(r.lastStats().bandsReused, 0);
+}
+
+TEST(TesseractRecognizer, CancelledReadingGivesNothingAndKeepsWhatItFinished)
+{
+    const QImage screen(fixture("ui-1080.png"));
+    ASSERT_FALSE(screen.isNull());
+    TesseractRecognizer& r = recognizer();
+    std::shared_ptr<RecognitionMemo> memo = r.newMemo();
+
+    std::atomic<bool> cancelled{true};
+    EXPECT_FALSE(r.recognizeReusing(screen, *memo, cancelled));
+
+    // Cancelled while it runs: it ends early, and the finished bands serve the next reading.
+    cancelled = false;
+    auto running = std::async(std::launch::async, [&] { return r.recognizeReusing(screen, *memo, cancelled); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    cancelled = true;
+    EXPECT_FALSE(running.get());
+    const std::atomic<bool> never{false};
+    const auto whole = r.recognizeReusing(screen, *memo, never);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(described(*whole), described(r.recognize(screen)));
 }

@@ -5,39 +5,45 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-TEST(TesseractBands, CoresTileTheImageAndOverlapsStayInside)
+TEST(TesseractBands, CoresTileTheImageOnTheTileGridWithOverlapsInside)
 {
-    for (int count : {1, 2, 3, 4}) {
-        const QList<TessBand> bands = tessBands(1080, count, 48);
-        ASSERT_EQ(bands.size(), count);
-        EXPECT_EQ(bands.first().coreTop, 0);
-        EXPECT_EQ(bands.last().coreBottom, 1080);
+    struct Case {
+        int height, workers, tile;
+        QList<int> coreTops;
+    };
+    const QList<Case> cases = {
+        {1080, 2, 16, {0, 272, 544, 816}},   // 1920x1080 on 2 cores: two bands for each engine
+        {1800, 2, 32, {0, 448, 896, 1344}},  // 2880x1800 reads in tiles of 32
+        {1080, 4, 16, {0, 272, 544, 816}},   // more engines, one band each
+        {1080, 1, 16, {0, 272, 544, 816}},
+        {600, 2, 16, {0, 304}},              // never fewer bands than engines ...
+        {300, 2, 16, {0}},                   // ... unless they would be short
+        {20, 4, 16, {0}},
+        {0, 2, 16, {}},
+    };
+    for (const Case& c : cases) {
+        const QList<TessBand> bands = tessScreenBands(c.height, c.workers, c.tile);
+        QList<int> tops;
+        for (const TessBand& b : bands)
+            tops << b.coreTop;
+        EXPECT_EQ(tops, c.coreTops) << c.height << " rows, " << c.workers << " engines";
         for (int i = 0; i < bands.size(); ++i) {
-            if (i > 0) {
-                EXPECT_EQ(bands[i].coreTop, bands[i - 1].coreBottom);
-            }
-            EXPECT_EQ(bands[i].top, std::max(0, bands[i].coreTop - 48));
-            EXPECT_EQ(bands[i].bottom, std::min(1080, bands[i].coreBottom + 48));
+            EXPECT_EQ(bands[i].coreBottom, i + 1 < bands.size() ? bands[i + 1].coreTop : c.height);
+            EXPECT_EQ(bands[i].top, std::max(0, bands[i].coreTop - 3 * c.tile));
+            EXPECT_EQ(bands[i].bottom, std::min(c.height, bands[i].coreBottom + 3 * c.tile));
         }
     }
 }
 
 TEST(TesseractBands, EveryCentreBelongsToExactlyOneBand)
 {
-    const QList<TessBand> bands = tessBands(1080, 3, 48);
-    for (double cy : {0.0, 359.5, 360.0, 719.99, 720.0, 1079.9}) {
+    const QList<TessBand> bands = tessScreenBands(1080, 2, 16);
+    for (double cy : {0.0, 271.5, 272.0, 543.99, 544.0, 816.0, 1079.9}) {
         int owners = 0;
         for (const TessBand& b : bands)
             owners += b.ownsCentre(cy);
         EXPECT_EQ(owners, 1) << cy;
     }
-}
-
-TEST(TesseractBands, ShortImagesGetFewerBands)
-{
-    EXPECT_EQ(tessBands(150, 4, 48).size(), 1);
-    EXPECT_EQ(tessBands(450, 4, 48).size(), 2);
-    EXPECT_TRUE(tessBands(0, 2, 48).isEmpty());
 }
 
 TEST(TesseractPrep, DarkPanelsTurnDarkOnLightAndLightAreasStay)

@@ -74,35 +74,44 @@ void LinuxScreenCapture::startNext()
     QTimer::singleShot(kSettleMs, &guard_, [this] { grab(); });
 }
 
-void LinuxScreenCapture::grab()
+std::optional<QImage> LinuxScreenCapture::grabNow(quint32 displayId, QRectF frame, QSize pixelSize)
 {
-    Request req = queue_.takeFirst();
-    std::optional<QImage> result;
+    return grabDisplay(displayId, frame, pixelSize);
+}
 
+std::optional<QImage> LinuxScreenCapture::grabDisplay(quint32 displayId, QRectF frame, QSize pixelSize)
+{
     const QList<QScreen*> screens = QGuiApplication::screens();
     QList<DisplayInfo> displays;
     for (QScreen* s : screens)
         displays.append(LinuxDisplays::describe(s));
-    if (const std::optional<DisplayInfo> chosen = chooseCaptureDisplay(displays, req.displayId, req.frame.size())) {
-        for (int i = 0; i < displays.size(); ++i) {
-            if (displays[i].id != chosen->id)
-                continue;
-            QScreen* screen = screens[i];
-            const double dpr = screen->devicePixelRatio();
-            const QRect g = screen->geometry();
-            QImage img = shm_.grab(QRect(QPoint(qRound(g.x() * dpr), qRound(g.y() * dpr)),
-                                         QSize(qRound(g.width() * dpr), qRound(g.height() * dpr))));
-            if (img.isNull())
-                img = screen->grabWindow(0).toImage();
-            if (!img.isNull()) {
-                if (req.pixelSize.isValid() && !req.pixelSize.isEmpty() && img.size() != req.pixelSize)
-                    img = img.scaled(req.pixelSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-                img.setDevicePixelRatio(1.0);
-                result = std::move(img);
-            }
-            break;
-        }
+    const std::optional<DisplayInfo> chosen = chooseCaptureDisplay(displays, displayId, frame.size());
+    if (!chosen)
+        return std::nullopt;
+    for (int i = 0; i < displays.size(); ++i) {
+        if (displays[i].id != chosen->id)
+            continue;
+        QScreen* screen = screens[i];
+        const double dpr = screen->devicePixelRatio();
+        const QRect g = screen->geometry();
+        QImage img = shm_.grab(QRect(QPoint(qRound(g.x() * dpr), qRound(g.y() * dpr)),
+                                     QSize(qRound(g.width() * dpr), qRound(g.height() * dpr))));
+        if (img.isNull())
+            img = screen->grabWindow(0).toImage();
+        if (img.isNull())
+            return std::nullopt;
+        if (pixelSize.isValid() && !pixelSize.isEmpty() && img.size() != pixelSize)
+            img = img.scaled(pixelSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        img.setDevicePixelRatio(1.0);
+        return img;
     }
+    return std::nullopt;
+}
+
+void LinuxScreenCapture::grab()
+{
+    Request req = queue_.takeFirst();
+    std::optional<QImage> result = grabDisplay(req.displayId, req.frame, req.pixelSize);
 
     for (const Hidden& h : std::as_const(hidden_)) {
         if (h.widget)

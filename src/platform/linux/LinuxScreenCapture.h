@@ -13,6 +13,7 @@ class LinuxScreenCapture : public ScreenCapture {
 public:
     void capture(quint32 displayId, QRectF frame, QSize pixelSize,
                  std::function<void(std::optional<QImage>)> completion) override;
+    std::optional<QImage> grabNow(quint32 displayId, QRectF frame, QSize pixelSize) override;
     bool allowed() const override { return true; }   // X11 asks no permission
 
     // Time the screen gets to repaint after our windows are hidden.
@@ -27,6 +28,7 @@ private:
     };
     void startNext();
     void grab();
+    std::optional<QImage> grabDisplay(quint32 displayId, QRectF frame, QSize pixelSize);
     QList<Request> queue_;
     XcbShmGrab shm_;
     struct Hidden {

@@ -1,9 +1,9 @@
 #pragma once
 #include <QList>
 
-// Horizontal bands, one per engine: each band's core rows belong to it alone; it is cut out with an overlap
-// above and below so that text on a cut is whole in at least one band, and a line is kept only by the band
-// whose core holds its centre.
+// Horizontal bands: each band's core rows belong to it alone; it is cut out with an overlap above and below so
+// that text on a cut is whole in at least one band, and a line is kept only by the band whose core holds its
+// centre.
 struct TessBand {
     int coreTop = 0;
     int coreBottom = 0;   // exclusive
@@ -12,5 +12,10 @@ struct TessBand {
     bool ownsCentre(double cy) const { return cy >= coreTop && cy < coreBottom; }
 };
 
-// At most `count` bands over `height` rows; fewer when bands would be shorter than minCore rows.
-QList<TessBand> tessBands(int height, int count, int overlap, int minCore = 200);
+// The bands a screen image of `height` rows is read in by `workers` engines: a whole multiple of the engines,
+// each about kTessBandTiles tiles high (fewer bands on short images), with edges on the tile grid so that a band prepared on its own sees the
+// tiles the whole image has, and an overlap of three tiles. Small bands let a later image whose pixels changed in
+// one place be read again only there; each band's overlap is read twice, which is their cost.
+constexpr int kTessBandTiles = 17;
+constexpr int kTessMinBandTiles = 12;
+QList<TessBand> tessScreenBands(int height, int workers, int tile);

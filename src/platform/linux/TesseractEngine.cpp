@@ -1,6 +1,7 @@
 #include "platform/linux/TesseractEngine.h"
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 #include <algorithm>
 
@@ -24,16 +25,21 @@ bool TesseractEngine::init(const char* languages)
     return ready_;
 }
 
-QList<TessLine> TesseractEngine::read(Pix* pix, int dx, int dy, Layout layout)
+QList<TessLine> TesseractEngine::read(Pix* pix, int dx, int dy, Layout layout, const std::atomic<bool>* cancel)
 {
     QList<TessLine> lines;
-    if (!ready_ || !pix)
+    if (!ready_ || !pix || (cancel && cancel->load()))
         return lines;
+    tesseract::ETEXT_DESC monitor;
+    if (cancel) {
+        monitor.cancel = [](void* flag, int) { return static_cast<const std::atomic<bool>*>(flag)->load(); };
+        monitor.cancel_this = const_cast<std::atomic<bool>*>(cancel);
+    }
     api_->SetPageSegMode(layout == Layout::SparseText ? tesseract::PSM_SPARSE_TEXT : tesseract::PSM_SINGLE_LINE);
     api_->SetImage(pix);
     // Screens carry no resolution; this is what a desktop screen has.
     api_->SetSourceResolution(96);
-    if (api_->Recognize(nullptr) != 0) {
+    if (api_->Recognize(cancel ? &monitor : nullptr) != 0 || (cancel && cancel->load())) {
         api_->Clear();
         return lines;
     }

@@ -2,6 +2,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 struct Pix;
@@ -31,8 +32,9 @@ public:
 
     // Sparse text (scattered UI labels) for whole bands, one line for re-reading a single line.
     enum class Layout { SparseText, SingleLine };
-    // Recognises pix (8-bit grey, dark text on light); dx, dy place it in the whole image.
-    QList<TessLine> read(Pix* pix, int dx, int dy, Layout layout);
+    // Recognises pix (8-bit grey, dark text on light); dx, dy place it in the whole image. A set cancel stops
+    // the engine within a word or so and gives no lines.
+    QList<TessLine> read(Pix* pix, int dx, int dy, Layout layout, const std::atomic<bool>* cancel = nullptr);
 
 private:
     std::unique_ptr<tesseract::TessBaseAPI> api_;

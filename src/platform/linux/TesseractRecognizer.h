@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/TextRecognizer.h"
+#include "platform/linux/TesseractBandReader.h"
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -7,26 +8,24 @@
 class TesseractPool;
 
 // Text recognition on Tesseract: English, Vietnamese and Simplified Chinese, for screen images.
-// The image is prepared (grey, dark panels inverted), cut into one horizontal band per engine and read in
-// parallel with sparse-text layout; lines that look like Han script are read again with the Chinese model, and
-// lone glyphs the layout left beside lines are read on their own.
+// The image is cut into horizontal bands that the engines read in parallel, each band from its own pixels alone
+// (see readTessBand), so that a later image of the same screen is read again only in the bands that changed.
 class TesseractRecognizer : public TextRecognizer {
 public:
     explicit TesseractRecognizer(int workers = 0);   // 0: one per usable CPU, at most 4
     ~TesseractRecognizer() override;
 
     QList<OcrTextItem> recognize(const QImage& image) override;
+    std::shared_ptr<RecognitionMemo> newMemo() override;
+    std::optional<QList<OcrTextItem>> recognizeReusing(const QImage& image, RecognitionMemo& memo,
+                                                       const std::atomic<bool>& cancel) override;
     void warmUp() override;
     void release() override;
 
     // What the last recognition did, for the benchmark.
-    struct Stats {
-        int lines = 0;
-        int chineseRetries = 0;
-        int chineseKept = 0;
-        int strayInk = 0;        // lines with a stray glyph beside them ...
-        int strayInkKept = 0;    // ... and those that took its reading
-        double prepareMs = 0, latinMs = 0, secondRoundMs = 0;   // the second round: Chinese and stray glyphs
+    struct Stats : TessBandStats {   // the times are summed over the bands read
+        int bandsRead = 0;
+        int bandsReused = 0;
     };
     Stats lastStats() const;
 

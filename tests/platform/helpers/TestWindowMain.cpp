@@ -1,10 +1,11 @@
 // A plain window of another process for the platform's desktop tests. It reports on standard output what
 // reaches it and takes commands on standard input.
-//   quillfen_test_window --title T --rect x,y,w,h --color name
+//   quillfen_test_window --title T --rect x,y,w,h --color name [--image file]   (the image is drawn over the fill)
 // Output lines: "ready <window id>", "wheel <dx> <dy> <global x> <global y>", "press <global x> <global y>".
 // Input lines: "hide", "show", "activate", "quit".
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSocketNotifier>
@@ -23,10 +24,15 @@ void say(const QString& line)
 
 class Window : public QWidget {
 public:
-    explicit Window(QColor color) : color_(color) {}
+    Window(QColor color, QImage image) : color_(color), image_(std::move(image)) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color_); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), color_);
+        p.drawImage(0, 0, image_);
+    }
     void wheelEvent(QWheelEvent* e) override
     {
         const QPointF g = e->globalPosition();
@@ -47,6 +53,7 @@ protected:
 
 private:
     QColor color_;
+    QImage image_;
     bool announced_ = false;
 };
 } // namespace
@@ -58,9 +65,10 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("title"), QStringLiteral("title"), QStringLiteral("text"), QStringLiteral("Test window")});
     p.addOption({QStringLiteral("rect"), QStringLiteral("x,y,w,h"), QStringLiteral("g"), QStringLiteral("100,100,300,200")});
     p.addOption({QStringLiteral("color"), QStringLiteral("fill"), QStringLiteral("c"), QStringLiteral("blue")});
+    p.addOption({QStringLiteral("image"), QStringLiteral("picture"), QStringLiteral("file")});
     p.process(app);
     const QStringList g = p.value(QStringLiteral("rect")).split(QLatin1Char(','));
-    Window w{QColor(p.value(QStringLiteral("color")))};
+    Window w{QColor(p.value(QStringLiteral("color"))), QImage(p.value(QStringLiteral("image")))};
     w.setWindowTitle(p.value(QStringLiteral("title")));
     w.setGeometry(g.value(0).toInt(), g.value(1).toInt(), g.value(2).toInt(), g.value(3).toInt());
     w.show();
