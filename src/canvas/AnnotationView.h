@@ -108,7 +108,7 @@ public:
 
 protected:
     // Gives the open note editor its focus back after an accessibility probe and lets it settle again.
-    void refocusAfterProbe(QPointer<QLineEdit> field);
+    void refocusAfterProbe(QPointer<NoteField> field);
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

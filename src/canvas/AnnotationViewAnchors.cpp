@@ -1,5 +1,6 @@
 // Pin anchors: accessibility and scroll anchors and their following.
 #include "canvas/AnnotationView.h"
+#include "canvas/NoteField.h"
 #include "platform/Platform.h"
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -21,7 +22,7 @@ void AnnotationView::rememberAnchor(int pinId, int xPx, int yPx, const std::opti
     const QPointF g = pxToGlobal(xPx, yPx);
     // The probe never sees this process's windows, so the overlay stays up; the note editor is kept from
     // committing on a focus change meanwhile and settles again afterwards.
-    const QPointer<QLineEdit> field = noteField;
+    const QPointer<NoteField> field = noteField;
     noteEditLive = false;
     const AxProbe probe = axProbe();
     const AxElement e = probe.axHit(g.x(), g.y());
@@ -30,16 +31,13 @@ void AnnotationView::rememberAnchor(int pinId, int xPx, int yPx, const std::opti
     pinAnchors.anchor(items, probe, pinId, g, e, false, boundsSize);
 }
 
-void AnnotationView::refocusAfterProbe(QPointer<QLineEdit> field)
+void AnnotationView::refocusAfterProbe(QPointer<NoteField> field)
 {
-    field->setFocus(Qt::OtherFocusReason);
+    focusNoteField(field);
     QPointer<AnnotationView> self(this);
     QTimer::singleShot(50, field, [self, field] {
-        if (self && field && field == self->noteField) {
-            if (!field->hasFocus())
-                field->setFocus(Qt::OtherFocusReason);
-            self->noteEditLive = true;
-        }
+        if (self && field)
+            self->settleNoteField(field);
     });
 }
 

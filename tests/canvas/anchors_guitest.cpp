@@ -1,6 +1,7 @@
 // The canvas widget's anchor operations over the fake accessibility tree: when it probes, how the open note
 // editor fares, and when following redraws.
 #include "canvas/AnnotationView.h"
+#include "canvas/NoteField.h"
 #include "FakeCanvasHost.h"
 #include "fakes/FakePlatform.h"
 #include <QCoreApplication>
@@ -70,7 +71,7 @@ TEST_F(CanvasAnchorsTest, OpenNoteEditorIsFocusedAgainAndSettlesAfterTheProbe)
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     view.debugAddPin(QPointF(300, 300));
-    auto* field = new QLineEdit(&view);
+    auto* field = new NoteField(-1, &view);
     field->show();
     view.noteField = field;
     view.noteEditLive = true;
@@ -81,7 +82,7 @@ TEST_F(CanvasAnchorsTest, OpenNoteEditorIsFocusedAgainAndSettlesAfterTheProbe)
 
     // another editor replaced the field meanwhile: the old settle step leaves the new one alone
     view.rememberAnchor(pin(0).id, 100, 50, host.window);
-    auto* other = new QLineEdit(&view);
+    auto* other = new NoteField(-1, &view);
     view.noteField = other;
     QTest::qWait(120);
     EXPECT_FALSE(view.noteEditLive);
