@@ -59,15 +59,16 @@ TEST(LinuxNotifier, NotificationReachesTheServerAsPlainText)
 {
     LinuxNotifier notifier;
     notifier.notify(QStringLiteral("Autofix done ✓"), QStringLiteral("fixed <b>two</b> pins & more"));
+    // Earlier desktop tests of the same run may have left notifications of their own: ours is the one with
+    // this summary, which arrives as written.
     std::optional<QJsonObject> ours;
     ASSERT_TRUE(waitUntil([&] {
         for (const QJsonObject& n : dunstHistory()) {
-            if (field(n, "appname") == QLatin1String("Quillfen"))
+            if (field(n, "appname") == QLatin1String("Quillfen") && field(n, "summary") == QStringLiteral("Autofix done ✓"))
                 ours = n;
         }
         return ours.has_value();
     }));
-    EXPECT_EQ(field(*ours, "summary"), QStringLiteral("Autofix done ✓"));
     // dunst reads markup, so the text arrives escaped and is shown as written
     EXPECT_EQ(field(*ours, "body"), QStringLiteral("fixed &lt;b&gt;two&lt;/b&gt; pins &amp; more"));
 }
