@@ -2,27 +2,14 @@
 // differently is ever relayed, and what is relayed is a prefix of what came in.
 #include "FuzzSupport.h"
 #include "bridge/ForwardPlan.h"
+#include "bridge/HttpParse.h"
 #include <cstdint>
 
 namespace {
 QByteArrayView targetOf(const QByteArray& request)
 {
     const qsizetype lineEnd = request.indexOf("\r\n");
-    const QByteArrayView line(request.constData(), lineEnd < 0 ? request.size() : lineEnd);
-    int found = 0;
-    for (qsizetype i = 0; i < line.size();) {
-        if (line[i] == ' ') {
-            ++i;
-            continue;
-        }
-        qsizetype j = line.indexOf(' ', i);
-        if (j < 0)
-            j = line.size();
-        if (++found == 2)
-            return line.sliced(i, j - i);
-        i = j;
-    }
-    return {};
+    return secondToken(QByteArrayView(request.constData(), lineEnd < 0 ? request.size() : lineEnd));
 }
 } // namespace
 

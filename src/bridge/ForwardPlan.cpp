@@ -5,24 +5,6 @@
 namespace {
 using Plan = BridgeServer::ForwardPlan;
 
-QByteArrayView secondToken(QByteArrayView line)
-{
-    int found = 0;
-    for (qsizetype i = 0; i < line.size();) {
-        if (line[i] == ' ') {
-            ++i;
-            continue;
-        }
-        qsizetype j = line.indexOf(' ', i);
-        if (j < 0)
-            j = line.size();
-        if (++found == 2)
-            return line.sliced(i, j - i);
-        i = j;
-    }
-    return {};
-}
-
 // Every LF directly after a CR and every CR directly before an LF.
 bool lineEndsPaired(QByteArrayView header)
 {

@@ -37,3 +37,22 @@ void forEachHeaderField(QByteArrayView header, qsizetype firstLineEnd, Field fie
         field(line.sliced(start, colon - start), line.sliced(colon + 1));
     }
 }
+
+// The second space-separated word of a request line (its target), as the relay sees it; empty when missing.
+inline QByteArrayView secondToken(QByteArrayView line)
+{
+    int found = 0;
+    for (qsizetype i = 0; i < line.size();) {
+        if (line[i] == ' ') {
+            ++i;
+            continue;
+        }
+        qsizetype j = line.indexOf(' ', i);
+        if (j < 0)
+            j = line.size();
+        if (++found == 2)
+            return line.sliced(i, j - i);
+        i = j;
+    }
+    return {};
+}
