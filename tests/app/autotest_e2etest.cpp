@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include "ProgramProcess.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
 
@@ -49,7 +50,7 @@ TEST(AutoTest, ScriptedSessionWritesNoteAndScreenshot)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs the private X desktop (tools/desktop)";
-    const QString program = QStringLiteral(QUILLFEN_BINARY_DIR "/src/quillfen");
+    const QString program = programtest::builtProgram();
     ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
 
     const QString root = QDir(testRoot()).filePath("autotest");

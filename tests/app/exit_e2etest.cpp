@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include "ProgramProcess.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,7 +21,7 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "needs the private X desktop (tools/desktop)";
-        program = QStringLiteral(QUILLFEN_BINARY_DIR "/src/quillfen");
+        program = programtest::builtProgram();
         ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
         // A page of text under the overlay: the whole screen, so that recognition has plenty to read.
         text = std::make_unique<TestWindow>(QStringLiteral("text page"), 0, 0, 1920, 1080, QStringLiteral("white"),

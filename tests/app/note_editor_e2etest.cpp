@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+#include "ProgramProcess.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,29 +35,16 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "needs the private X desktop (tools/desktop)";
-        program = QStringLiteral(QUILLFEN_BINARY_DIR "/src/quillfen");
+        program = programtest::builtProgram();
         ASSERT_TRUE(QFileInfo(program).isExecutable());
         root = testRoot() + "/note-editor-e2e";
         QDir(root).removeRecursively();
         // copying, not an autofix run: the hand-off asks nothing of the test
         writeTestFile(root + "/home/.quillfen/config.json", R"({"auto": false})");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", root + "/home");
-        env.insert("QUILLFEN_HOME", root + "/quillfen-home");
-        env.insert("QUILLFEN_OUTPUT_DIR", "out");
-        proc.setProcessEnvironment(env);
+        proc.setProcessEnvironment(programtest::programEnvironment(root));
         proc.setProcessChannelMode(QProcess::ForwardedChannels);
     }
-    void TearDown() override
-    {
-        if (proc.state() != QProcess::NotRunning) {
-            proc.terminate();
-            if (!proc.waitForFinished(5000)) {
-                proc.kill();
-                proc.waitForFinished(5000);
-            }
-        }
-    }
+    void TearDown() override { programtest::stopProgram(proc); }
     QStringList notes() const { return QDir(root + "/home/out/notes").entryList({"*.json"}, QDir::Files); }
     bool waitFor(const std::function<bool()>& condition, int ms)
     {

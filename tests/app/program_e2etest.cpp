@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include "ProgramProcess.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,29 +56,16 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "needs the private X desktop (tools/desktop)";
-        program = QStringLiteral(QUILLFEN_BINARY_DIR "/src/quillfen");
+        program = programtest::builtProgram();
         ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
         root = QDir(testRoot()).filePath(QString::fromLatin1(
             ::testing::UnitTest::GetInstance()->current_test_info()->name()));
         QDir(root).removeRecursively();
         QDir().mkpath(root + "/home");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", root + "/home");
-        env.insert("QUILLFEN_HOME", root + "/quillfen-home");
-        env.insert("QUILLFEN_OUTPUT_DIR", "out");
-        proc.setProcessEnvironment(env);
+        proc.setProcessEnvironment(programtest::programEnvironment(root));
         proc.setProcessChannelMode(QProcess::ForwardedChannels);
     }
-    void TearDown() override
-    {
-        if (proc.state() != QProcess::NotRunning) {
-            proc.terminate();
-            if (!proc.waitForFinished(5000)) {
-                proc.kill();
-                proc.waitForFinished(5000);
-            }
-        }
-    }
+    void TearDown() override { programtest::stopProgram(proc); }
     QStringList notes() const
     {
         return QDir(root + "/home/out/notes").entryList({"*.json"}, QDir::Files);
