@@ -7,7 +7,6 @@
 #include "core/JsonFile.h"
 #include <QFile>
 #include <QJsonDocument>
-#include <unistd.h>
 
 namespace {
 QJsonObject obj(const char* json)
@@ -202,13 +201,13 @@ TEST(ReviewRules, APinStatusIsRewrittenInPlaceOfTheNote)
     writeTestFile(dir.filePath("bad.json"), R"({"pins":[1]})");
     EXPECT_FALSE(rewritePinStatus(dir.filePath("bad.json"), 0, "confirmed").pins);
 
-    // A folder that refuses the write: the note is untouched and the caller is told.
-    if (::geteuid() != 0) {
-        QFile::setPermissions(dir.filePath("notes"), QFile::ReadOwner | QFile::ExeOwner);
-        const PinStatusWrite refused = rewritePinStatus(note, 0, "confirmed");
-        QFile::setPermissions(dir.filePath("notes"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        EXPECT_TRUE(refused.pins);
-        EXPECT_FALSE(refused.written);
-        EXPECT_FALSE(readJsonObjectFile(note).value()["pins"].toArray()[0].toObject().contains("status"));
-    }
+    // A note whose name leaves no room for the temporary file beside it: it reads, but the write fails, for
+    // root as for anyone. The note is untouched and the caller is told.
+    const QString longNote = writeTestFile(dir.filePath("notes/" + QString(245, u'n') + ".json"),
+                                           R"({"pins":[{"id":1,"note":"a"}]})");
+    const PinStatusWrite refused = rewritePinStatus(longNote, 0, "confirmed");
+    EXPECT_TRUE(refused.pins);
+    EXPECT_FALSE(refused.written);
+    EXPECT_FALSE(readJsonObjectFile(longNote).value()["pins"].toArray()[0].toObject().contains("status"));
+    EXPECT_EQ(QDir(dir.filePath("notes")).entryList(QDir::Files | QDir::Hidden).size(), 2);   // no temporary left
 }

@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextEdit>
-#include <unistd.h>
 
 namespace {
 class AutofixReviewTest : public AutofixFixture {
@@ -169,12 +168,12 @@ TEST_F(AutofixReviewTest, ConfirmWritesTheNoteAndTheLastOneEndsTheReview)
 
 TEST_F(AutofixReviewTest, AConfirmThatCannotBeWrittenSaysSoAndPostsNothing)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes anyway";
+    // A note whose name leaves no room for the temporary file beside it: it reads, but no rewrite of it can be
+    // written, for root as for anyone.
+    noteFile = writeTestFile(notesDir + QLatin1Char('/') + QString(245, u'n') + QStringLiteral(".json"),
+                             QJsonDocument(note(twoPins())).toJson());
     runRound(1);
-    QFile::setPermissions(notesDir, QFile::ReadOwner | QFile::ExeOwner);
     window()->confirmButton->click();
-    QFile::setPermissions(notesDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(notes.last().first, QStringLiteral("确认没有写入"));
     EXPECT_TRUE(posts.isEmpty());
     EXPECT_EQ(review->cursor(), 0);
