@@ -1,39 +1,16 @@
 // A finished autofix round tells the user through the desktop's notification server, the agent's words as
 // plain text.
+#include "NotificationHistory.h"
 #include "agent/AutofixFixture.h"
 #include "agent/AutofixRun.h"
 #include "app/ControllerWiring.h"
 #include "app/TavuController.h"
 #include "fakes/FakePlatform.h"
 #include "platform/linux/LinuxNotifier.h"
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QWidget>
 
 namespace {
-QString runTool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// What the notification server has shown from us: summary and body, newest first.
-QList<QPair<QString, QString>> shownByUs()
-{
-    runTool(QStringLiteral("dunstctl"), {QStringLiteral("close-all")});
-    const QJsonDocument doc = QJsonDocument::fromJson(runTool(QStringLiteral("dunstctl"), {QStringLiteral("history")}).toUtf8());
-    QList<QPair<QString, QString>> out;
-    const auto data = [](const QJsonObject& n, const char* key) {
-        return n.value(QLatin1String(key)).toObject().value(QStringLiteral("data")).toString();
-    };
-    for (const QJsonValue& group : doc.object().value(QStringLiteral("data")).toArray())
-        for (const QJsonValue& n : group.toArray())
-            if (data(n.toObject(), "appname") == QLatin1String("Quillfen"))
-                out.append({data(n.toObject(), "summary"), data(n.toObject(), "body")});
-    return out;
-}
+using notificationtest::shownByUs;
 
 class AutofixNotifyTest : public AutofixFixture {};
 } // namespace
