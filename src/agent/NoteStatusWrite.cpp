@@ -2,7 +2,7 @@
 #include "core/JsonFile.h"
 #include <algorithm>
 
-PinStatusWrite rewritePinStatus(const QString& noteFile, int index, const QString& status)
+PinStatusWrite rewritePinStatus(const QString& noteFile, int index, const QString& status, const QJsonObject& alsoSet)
 {
     PinStatusWrite result;
     std::optional<QJsonObject> note = readJsonObjectFile(noteFile);
@@ -17,6 +17,8 @@ PinStatusWrite rewritePinStatus(const QString& noteFile, int index, const QStrin
     if (index < 0 || index >= pins.size())
         return result;
     QJsonObject pin = pins.at(index).toObject();
+    for (auto it = alsoSet.begin(); it != alsoSet.end(); ++it)
+        pin.insert(it.key(), it.value());
     pin.insert(QStringLiteral("status"), status);
     pins.replace(index, pin);
     note->insert(QStringLiteral("pins"), pins);

@@ -2,9 +2,10 @@
 #include "agent/AutofixLaunch.h"
 #include "agent/AutofixRun.h"
 #include "agent/NoteStatusWrite.h"
-#include "agent/PinWindowMap.h"
+#include "agent/PinVerifyRules.h"
 #include "agent/ReviewRules.h"
 #include "agent/RunFolder.h"
+#include "app/PinPlace.h"
 #include "app/PngWriter.h"
 #include "app/ReviewWindow.h"
 #include "core/ChildProcess.h"
@@ -18,36 +19,15 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QScreen>
 #include <QThreadPool>
 #include <algorithm>
 
 namespace {
-std::optional<DisplayInfo> screenUnderPointer()
-{
-    Displays* displays = Platform::instance().displays.get();
-    if (!displays)
-        return std::nullopt;
-    if (std::optional<DisplayInfo> s = displays->screenAt(displays->pointer()))
-        return s;
-    const QList<DisplayInfo> screens = displays->screens();
-    return screens.isEmpty() ? std::nullopt : std::optional<DisplayInfo>(screens.first());
-}
-
-// A screenshot name from the note: one plain file name in the shots folder, nothing that climbs out.
-bool plainFileName(const QString& name)
-{
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QStringLiteral(".") &&
-           name != QStringLiteral("..");
-}
-
 void writeRoundImage(const QImage& image, const QString& path)
 {
     QDir().mkpath(QFileInfo(path).path());
-    QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly) && writePng(image, out))
-        out.commit();
+    writePngFile(image, path);
 }
 } // namespace
 
@@ -98,10 +78,10 @@ void AutofixReview::reviewAutofix(const QString& noteFile)
 
 void AutofixReview::loadBefore(const QJsonObject& note)
 {
-    const QJsonValue shot = note.value(QStringLiteral("screenshot"));
-    if (!shot.isString() || !plainFileName(shot.toString()))
+    const std::optional<QString> shot = noteScreenshotName(note);
+    if (!shot)
         return;
-    const QString path = QDir(options_.outputRoot()).filePath(QStringLiteral("shots/") + shot.toString());
+    const QString path = QDir(options_.outputRoot()).filePath(QStringLiteral("shots/") + *shot);
     const QString roundFolder = roundPath(options_.run->session(), std::max<qint64>(options_.run->round(), 1));
     QPointer<AutofixReview> self(this);
     const int generation = generation_;
@@ -176,21 +156,11 @@ QImage AutofixReview::croppedPin(const QImage& image, const QJsonObject& pin, bo
 {
     if (image.isNull())
         return QImage();
-    int x = static_cast<int>(jsonInt(pin.value(QStringLiteral("x_px"))));
-    int y = static_cast<int>(jsonInt(pin.value(QStringLiteral("y_px"))));
-    if (mapped) {
-        const std::optional<DisplayInfo> screen = screenUnderPointer();
-        WindowList* windows = Platform::instance().windowList.get();
-        if (screen && windows) {
-            if (const std::optional<QPoint> p =
-                    pinOnCurrentWindow(pin, screen->frame, screen->pixelsPerPoint, windows->onScreenWindows())) {
-                x = p->x();
-                y = p->y();
-            }
-        }
-    }
-    const std::optional<QRect> r = cropRect(image.width(), image.height(), x, y);
-    return r ? image.copy(*r) : image;
+    QPoint at = pinPixel(pin);
+    if (mapped)
+        if (const std::optional<DisplayInfo> screen = screenUnderPointer())
+            at = pinPointNow(pin, *screen);
+    return cropAround(image, at);
 }
 
 void AutofixReview::refreshAutofixImages()

@@ -30,7 +30,7 @@ public:
         std::function<void(const QString& title, const QString& body)> notify;
         std::function<void(const QString& state, const QString& rowText)> applyRunState;
         std::function<std::optional<CompanionCommand>()> handoffCommand;
-        // Posts a confirmed status to the team server when sharing goes through one; returns at once.
+        // Posts a pin's new status to the team server when sharing goes through one; returns at once.
         std::function<void(const QString& noteId, const QString& pinId, const QString& status)> postPinStatus =
             [](const QString&, const QString&, const QString&) {};
         std::function<void(const QString& path)> openFile;

@@ -35,7 +35,7 @@ struct ControllerHooks {
     std::function<std::optional<CompanionCommand>()> handoffCommand = [] { return std::optional<CompanionCommand>(); };
 
     // Hand-off and autofix
-    // A pin's confirmed status for the team server when sharing goes through one; returns at once.
+    // A pin's new status for the team server when sharing goes through one; returns at once.
     std::function<void(const QString& noteId, const QString& pinId, const QString& status)> postPinStatus =
         [](const QString&, const QString&, const QString&) {};
     // The agent engine named by the agent settings ("claude" when they name none).

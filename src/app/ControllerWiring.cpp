@@ -13,6 +13,7 @@
 #include "app/Redactor.h"
 #include "app/TavuController.h"
 #include "app/TeamSync.h"
+#include "app/VerifyWiring.h"
 #include "bridge/BridgeServer.h"
 #include "canvas/AnnotationView.h"
 #include "core/Localization.h"
@@ -35,6 +36,9 @@ void wireTeam(TavuController& c)
     h.teamMenuState = [team] { return team->teamMenuState(); };
     h.syncProject = [team] { return team->syncProject(); };
     h.openJoinTeamDialog = [team] { team->openJoinTeamDialog(); };
+    h.postPinStatus = [team](const QString& noteId, const QString& pinId, const QString& status) {
+        team->reportPinStatus(noteId, pinId, status);
+    };
     h.publishToTeam = [team](const QJsonObject& note, const QByteArray& bytes, const QString& noteFile,
                              const std::optional<QString>& shotFile) { team->reportToTeam(note, bytes, noteFile, shotFile); };
 }
@@ -103,6 +107,7 @@ void wireController(TavuController& c)
     h.stopInternalBridge = [supervisor] { supervisor->stop(); };
     h.internalBridgeRunning = [supervisor] { return supervisor->running(); };
     wireAutofix(c);
+    wireVerify(c);
     h.bridgeDrain = [&bridge](double seconds) { bridge.drain(seconds); };
     h.bridgeSetWatch = [&bridge](const QList<WatchEntry>& pins) { bridge.setWatch(pins); };
     h.bridgeResolve = [&bridge](int xPx, int yPx, double scale, int gx, int gy, std::optional<QList<int>> frame,

@@ -1,4 +1,6 @@
 #include "app/PngWriter.h"
+#include "core/JsonFile.h"
+#include <QBuffer>
 #include <QIODevice>
 #include <csetjmp>
 #include <png.h>
@@ -53,4 +55,12 @@ bool writePng(const QImage& image, QIODevice& out, PngOptions options)
     if (rows.isNull())
         return false;
     return encode(rows, alpha, out, options);
+}
+
+bool writePngFile(const QImage& image, const QString& path, bool privateFile, PngOptions options)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    return buffer.open(QIODevice::WriteOnly) && writePng(image, buffer, options) &&
+           writeFileAtomic(path, bytes, privateFile);
 }

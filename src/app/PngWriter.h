@@ -2,6 +2,7 @@
 #include <QImage>
 
 class QIODevice;
+class QString;
 
 // PNG encoding through libpng, where the zlib level and the row filters can be chosen: screenshots are large
 // and written on the main thread, so the defaults of Qt's writer cost too much time.
@@ -12,3 +13,5 @@ struct PngOptions {
 
 // Writes one image, without any extra chunks; opaque images as RGB, others as RGBA. False on any failure.
 bool writePng(const QImage& image, QIODevice& out, PngOptions options = {});
+// The image as a PNG file, replaced atomically (writeFileAtomic); private (0600) when asked. False on any failure.
+bool writePngFile(const QImage& image, const QString& path, bool privateFile = false, PngOptions options = {});

@@ -1,5 +1,6 @@
 #include "app/ReviewWindow.h"
 #include "app/ScaledImageView.h"
+#include "app/WindowPlan.h"
 #include "core/PlainText.h"
 #include <QFontDatabase>
 #include <QLabel>
@@ -14,26 +15,9 @@ namespace {
 constexpr int contentW = 980;
 constexpr int contentH = 780;
 
-// Frames are laid out from the bottom left, as the window's plan gives them; Qt counts from the top.
 QRect frame(int x, int y, int w, int h)
 {
-    return QRect(x, contentH - y - h, w, h);
-}
-
-QLabel* label(QWidget* parent, const QRect& r, Qt::Alignment align, const QString& text = QString())
-{
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setAlignment(align | Qt::AlignVCenter);
-    l->setGeometry(r);
-    return l;
-}
-
-QPushButton* button(QWidget* parent, const QRect& r, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setGeometry(r);
-    return b;
+    return planFrame(contentH, x, y, w, h);
 }
 
 QColor green() { return QColor(0x28, 0xa7, 0x45); }
@@ -46,17 +30,17 @@ ReviewWindow::ReviewWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     setFixedSize(contentW, contentH);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
 
-    captionLabel = label(this, frame(20, 746, 700, 22), Qt::AlignLeft);
-    statusLabel = label(this, frame(730, 746, 230, 22), Qt::AlignRight);
+    captionLabel = planLabel(this, frame(20, 746, 700, 22), Qt::AlignLeft);
+    statusLabel = planLabel(this, frame(730, 746, 230, 22), Qt::AlignRight);
     QFont semibold = statusLabel->font();
     semibold.setPointSize(13);
     semibold.setWeight(QFont::DemiBold);
     statusLabel->setFont(semibold);
-    summaryLabel = label(this, frame(20, 688, 940, 52), Qt::AlignLeft);
+    summaryLabel = planLabel(this, frame(20, 688, 940, 52), Qt::AlignLeft);
     summaryLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     summaryLabel->setWordWrap(true);
-    label(this, frame(20, 660, 460, 22), Qt::AlignHCenter, QStringLiteral("改前"));
-    label(this, frame(500, 660, 460, 22), Qt::AlignHCenter, QStringLiteral("改后"));
+    planLabel(this, frame(20, 660, 460, 22), Qt::AlignHCenter, QStringLiteral("改前"));
+    planLabel(this, frame(500, 660, 460, 22), Qt::AlignHCenter, QStringLiteral("改后"));
     beforeView = new ScaledImageView(this);
     beforeView->setGeometry(frame(20, 348, 460, 308));
     afterView = new ScaledImageView(this);
@@ -73,11 +57,11 @@ ReviewWindow::ReviewWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     sendBackField->setGeometry(frame(20, 64, 700, 26));
     sendBackField->setPlaceholderText(QStringLiteral("打回说明（可选），只重跑这一颗钉子"));
 
-    confirmButton = button(this, frame(20, 16, 130, 32), QStringLiteral("确认修好"));
-    sendBackButton = button(this, frame(160, 16, 140, 32), QStringLiteral("打回并再修"));
-    nextButton = button(this, frame(310, 16, 110, 32), QStringLiteral("下一钉"));
-    openButton = button(this, frame(430, 16, 140, 32), QStringLiteral("打开文件"));
-    revertButton = button(this, frame(580, 16, 140, 32), QStringLiteral("撤回本轮"));
+    confirmButton = planButton(this, frame(20, 16, 130, 32), QStringLiteral("确认修好"));
+    sendBackButton = planButton(this, frame(160, 16, 140, 32), QStringLiteral("打回并再修"));
+    nextButton = planButton(this, frame(310, 16, 110, 32), QStringLiteral("下一钉"));
+    openButton = planButton(this, frame(430, 16, 140, 32), QStringLiteral("打开文件"));
+    revertButton = planButton(this, frame(580, 16, 140, 32), QStringLiteral("撤回本轮"));
     connect(confirmButton, &QPushButton::clicked, this, &ReviewWindow::confirmClicked);
     connect(sendBackButton, &QPushButton::clicked, this, &ReviewWindow::sendBackClicked);
     connect(nextButton, &QPushButton::clicked, this, &ReviewWindow::nextClicked);

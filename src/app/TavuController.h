@@ -15,6 +15,7 @@
 class AnnotationWindow;
 class AutofixReview;
 class AutofixRun;
+class PinVerifier;
 class AnnotationView;
 class ScreenRecognition;
 class QAction;
@@ -161,4 +162,5 @@ public:
     AutofixRun* autofixRun = nullptr;             // made by the wiring; the run that is watched or was last
     AutofixReview* autofixReview = nullptr;
     QPointer<QWidget> verifyWindow;               // the one slot for the review or the verification window
+    PinVerifier* pinVerifier = nullptr;           // made by the wiring
 };

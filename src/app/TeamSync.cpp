@@ -54,3 +54,16 @@ void TeamSync::reportToTeam(const QJsonObject& json, const QByteArray& jsonData,
         --*running;
     });
 }
+
+void TeamSync::reportPinStatus(const QString& noteId, const QString& pinId, const QString& status)
+{
+    const SyncChoice choice = syncChoice(TeamTokenRead::FromStore);
+    if (choice.mode != QLatin1String("server") || choice.hosts.isEmpty())
+        return;
+    ++*running_;
+    QThreadPool::globalInstance()->start([choice, noteId, pinId, status, timeoutMs = timeouts.pinStatusMs,
+                                          running = running_] {
+        postPinStatus(choice.hosts.first(), choice.token, choice.project, noteId, pinId, status, timeoutMs);
+        --*running;
+    });
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/MenuModel.h"
+#include "app/PinStatusPost.h"
 #include "app/SyncChoice.h"
 #include <QByteArray>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 struct TeamTimeouts {
     int noteMs = 6000;    // per host, for the note
     int shotMs = 20000;   // for the screenshot
+    int pinStatusMs = pinStatusTimeoutMs;   // for a pin's status
 };
 
 // One sharing run: to the shared folder, or the note to the first server that takes it and the screenshot to
@@ -37,6 +39,9 @@ public:
     // Takes the choice (and, for a server, the token) now and shares in the background; returns at once.
     void reportToTeam(const QJsonObject& json, const QByteArray& jsonData, const QString& noteFile,
                       const std::optional<QString>& shotFile);
+    // With sharing by team server: posts a pin's new status to the first server in the background; returns at
+    // once. Any other choice posts nothing.
+    void reportPinStatus(const QString& noteId, const QString& pinId, const QString& status);
     // Runs started and not yet ended.
     int runsInFlight() const { return *running_; }
 

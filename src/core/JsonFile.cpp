@@ -33,7 +33,9 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, bool privateF
         return fail();
     if (privateFile)
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (f.write(bytes) != bytes.size()) {
+    // commit() flushes too but ignores a write the disk cut short (full, or over the size limit), and would put
+    // the short file in place of the whole one.
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
         const bool r = fail();
         f.cancelWriting();
         return r;

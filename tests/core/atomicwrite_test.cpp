@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csignal>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,5 +90,35 @@ TEST(AtomicWrite, FilesLeftByAKilledWriterAreAlwaysAWholeVersion)
         // Writers started with either version, so both must have been seen.
         EXPECT_GT(sawA, 0);
         EXPECT_GT(sawB, 0);
+    }
+}
+
+TEST(AtomicWrite, AWriteTheDiskCutsShortFailsAndKeepsTheOldFile)
+{
+    // A full disk takes the first bytes of a write and refuses the rest; a limit on file sizes does the same.
+    // A small note (it fits the file's write buffer) and a large one.
+    const QString path = testRoot() + "/atomic-short/note.json";
+    QDir().mkpath(testRoot() + "/atomic-short");
+    for (const int size : {600, 300000}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(writeJsonFileAtomic(path, QJsonObject{{"version", "a"}, {"text", QString(size, 'a')}}));
+        const QByteArray before = readTestFile(path);
+
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        rlimit small = limit;
+        small.rlim_cur = 64;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString error;
+        const QJsonObject next{{"version", "b"}, {"text", QString(size, 'b')}};
+        const bool written = writeFileAtomic(path, prettyJson(next), false, &error);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(readTestFile(path), before);
+        EXPECT_EQ(QDir(testRoot() + "/atomic-short").entryList(QDir::Files | QDir::Hidden), QStringList{"note.json"});
     }
 }
