@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -180,6 +181,9 @@ void ScopeCheck::rejectScope(const QStringList& paths, const QString& project)
                      project);
         }
     }
+    // Qt looks for the home trash only inside an existing data folder; without one it makes "files" and "info"
+    // in the working directory instead.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     for (const QString& p : safe) {
         if (tracked->contains(p))
             continue;

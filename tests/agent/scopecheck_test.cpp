@@ -144,6 +144,22 @@ TEST_F(ScopeCheckTest, RevertRestoresIndexAndTrashesFilesButKeepsFolders)
     EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("outside.txt"))));
 }
 
+TEST_F(ScopeCheckTest, RevertTrashesIntoTheHomeTrashAlsoWithoutADataFolder)
+{
+    // A fresh home has no data folder yet; the trash is made there, never in the working directory.
+    const QString data = root.filePath(QStringLiteral("fresh-home/.local/share"));
+    env.set("XDG_DATA_HOME", data);
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(root.path());
+    recordHandoffBaseline(repo);
+    put(QStringLiteral("new.txt"), "agent\n");
+    ScopeCheck::rejectScope({QStringLiteral("new.txt")}, repo);
+    QDir::setCurrent(cwd);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("new.txt"))));
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/Trash/files/new.txt")));
+    EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("files/new.txt"))));
+}
+
 TEST_F(ScopeCheckTest, MovedHeadOffersNoRevert)
 {
     recordHandoffBaseline(repo);
