@@ -4,6 +4,7 @@
 // into the session note.
 #include "NotificationHistory.h"
 #include "ProgramProcess.h"
+#include "ProgramWindows.h"
 #include "agent/AgentTestEnv.h"   // readable texts in failure messages
 #include "app/StatusIcons.h"
 #include "core/JsonFile.h"
@@ -24,9 +25,11 @@
 #include <limits>
 
 namespace {
-using desktoptest::run;
 using desktoptest::waitUntil;
 using desktoptest::xdotool;
+using programtest::ShownWindow;
+using programtest::trayIcon;
+using programtest::windowNamed;
 
 const QString kFormTitle = QStringLiteral("New order — Đơn hàng mới — 新订单");
 const QStringList kStates = {QStringLiteral("idle"), QStringLiteral("running"), QStringLiteral("done"),
@@ -34,44 +37,6 @@ const QStringList kStates = {QStringLiteral("idle"), QStringLiteral("running"), 
 
 // A round takes the helper, git and the engine on a loaded machine.
 constexpr int kRoundMs = 60'000;
-
-struct ShownWindow {
-    QString id;
-    QString name;
-    QRect rect;
-};
-
-// The visible windows of a process, with their names and places on the screen.
-QList<ShownWindow> windowsOf(qint64 pid)
-{
-    QList<ShownWindow> out;
-    const QString ids = QString::fromUtf8(run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)}));
-    for (const QString& id : ids.split(u'\n', Qt::SkipEmptyParts)) {
-        QHash<QString, int> g;
-        for (const QString& line : QString::fromUtf8(run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", id})).split(u'\n'))
-            g.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
-        const QString name = QString::fromUtf8(run(QStringLiteral("xdotool"), {"getwindowname", id})).trimmed();
-        out.append({id, name, QRect(g.value("X"), g.value("Y"), g.value("WIDTH"), g.value("HEIGHT"))});
-    }
-    return out;
-}
-
-std::optional<ShownWindow> windowNamed(qint64 pid, const QString& name)
-{
-    for (const ShownWindow& w : windowsOf(pid))
-        if (w.name == name)
-            return w;
-    return std::nullopt;
-}
-
-// The tray icon: the program's one small window.
-std::optional<QRect> trayIcon(qint64 pid)
-{
-    for (const ShownWindow& w : windowsOf(pid))
-        if (w.rect.width() > 0 && w.rect.width() <= 64 && w.rect.height() <= 64)
-            return w.rect;
-    return std::nullopt;
-}
 
 QImage screenPart(const QRect& r)
 {
