@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QThreadPool>
 #include <algorithm>
+#include <utility>
 
 namespace {
 void writeRoundImage(const QImage& image, const QString& path)
@@ -31,7 +32,11 @@ void writeRoundImage(const QImage& image, const QString& path)
 }
 } // namespace
 
-AutofixReview::AutofixReview(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {}
+AutofixReview::AutofixReview(Options options, QObject* parent) : QObject(parent), options_(std::move(options))
+{
+    sessionWait_.setInterval(options_.sessionWaitMs);
+    connect(&sessionWait_, &QTimer::timeout, this, &AutofixReview::reviewAfterSession);
+}
 
 ReviewWindow* AutofixReview::window() const
 {
@@ -40,6 +45,15 @@ ReviewWindow* AutofixReview::window() const
 
 void AutofixReview::reviewAutofix(const QString& noteFile)
 {
+    // A round that ends while the user marks up the screen waits for the session's end: its window would take
+    // the keyboard from the note being typed, and its capture would show the overlay.
+    if (options_.sessionOpen()) {
+        waitingNote_ = noteFile;
+        sessionWait_.start();
+        return;
+    }
+    waitingNote_.clear();
+    sessionWait_.stop();
     const std::optional<QJsonObject> note = readJsonObjectFile(noteFile);
     if (!note)
         return;
@@ -74,6 +88,19 @@ void AutofixReview::reviewAutofix(const QString& noteFile)
                                     self->archiveRoundShots(QImage(), *image);
                                 self->showAutofixReview();
                             });
+}
+
+void AutofixReview::reviewAfterSession()
+{
+    if (options_.sessionOpen())
+        return;
+    sessionWait_.stop();
+    const QString note = std::exchange(waitingNote_, QString());
+    // The session just ended may have handed a new round to the agent: the run now follows that one, and its
+    // end opens its own review.
+    if (options_.run->watching())
+        return;
+    reviewAutofix(note);
 }
 
 void AutofixReview::loadBefore(const QJsonObject& note)

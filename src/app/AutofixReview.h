@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -34,6 +35,9 @@ public:
         std::function<void(const QString& noteId, const QString& pinId, const QString& status)> postPinStatus =
             [](const QString&, const QString&, const QString&) {};
         std::function<void(const QString& path)> openFile;
+        // Whether an annotation session is open: a review waits for its end.
+        std::function<bool()> sessionOpen = [] { return false; };
+        int sessionWaitMs = 500;
     };
     explicit AutofixReview(Options options, QObject* parent = nullptr);
 
@@ -54,6 +58,8 @@ public:
     const QImage& beforeFull() const { return beforeFull_; }
     const QImage& after() const { return after_; }
     bool revertRunning() const { return !reverting_.isEmpty(); }
+    // The note of a finished round whose review waits for the open session to end.
+    const QString& waitingNote() const { return waitingNote_; }
 
 Q_SIGNALS:
     // A revert came back (tests wait for it).
@@ -67,6 +73,7 @@ private:
     QImage croppedPin(const QImage& image, const QJsonObject& pin, bool mapped) const;
     void loadBefore(const QJsonObject& note);
     void archiveRoundShots(const QImage& before, const QImage& after);
+    void reviewAfterSession();
 
     Options options_;
     QJsonArray pins_;
@@ -76,4 +83,6 @@ private:
     QStringList files_;
     int generation_ = 0;          // the review that opened last; older image loads are dropped
     QSet<QString> reverting_;     // "session/round" of reverts under way
+    QString waitingNote_;
+    QTimer sessionWait_;
 };

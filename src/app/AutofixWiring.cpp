@@ -35,6 +35,7 @@ void wireAutofix(TavuController& c)
         c.hooks.postPinStatus(note, pin, status);
     };
     review.openFile = [](const QString& path) { openUrl(QUrl::fromLocalFile(path)); };
+    review.sessionOpen = [&c] { return c.overlay != nullptr; };
     c.autofixReview = new AutofixReview(std::move(review), &c);
 
     c.hooks.startAutoFixAfterSend = [&c](const QJsonObject& json, const QString& noteFile, const QByteArray& data) {

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextEdit>
 
 namespace {
@@ -62,6 +63,8 @@ protected:
             posts << (note + QLatin1Char(' ') + pin + QLatin1Char(' ') + status);
         };
         o.openFile = [this](const QString& path) { opened << path; };
+        o.sessionOpen = [this] { return sessionOpen; };
+        o.sessionWaitMs = 20;
         review = new AutofixReview(std::move(o));
     }
     void TearDown() override
@@ -98,6 +101,7 @@ protected:
     QList<QPair<QString, QString>> states;
     QStringList posts;
     QStringList opened;
+    bool sessionOpen = false;
 };
 } // namespace
 
@@ -178,6 +182,43 @@ TEST_F(AutofixReviewTest, AConfirmThatCannotBeWrittenSaysSoAndPostsNothing)
     EXPECT_TRUE(posts.isEmpty());
     EXPECT_EQ(review->cursor(), 0);
     EXPECT_NE(noteOnDisk()["pins"].toArray()[0].toObject()["status"].toString(), QStringLiteral("confirmed"));
+}
+
+TEST_F(AutofixReviewTest, ARoundEndingDuringASessionIsReviewedWhenTheSessionEnds)
+{
+    sessionOpen = true;
+    run->launchAutofix(noteFile, 1, {}, {});
+    ASSERT_TRUE(waitUntil([&] { return !run->watching(); }));
+    EXPECT_EQ(review->waitingNote(), noteFile);
+    QTest::qWait(200);   // room for a wrong window or capture to show up
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_EQ(platform.capture->requests.size(), 0);   // the overlay would be in the picture
+
+    sessionOpen = false;
+    ASSERT_TRUE(waitUntil([&] { return window() && window()->isVisible(); }));
+    EXPECT_EQ(platform.capture->requests.size(), 1);
+    EXPECT_EQ(review->waitingNote(), QString());
+    EXPECT_EQ(window()->windowTitle(), QStringLiteral("自动修复 第 1 轮"));
+}
+
+TEST_F(AutofixReviewTest, AWaitingReviewGivesWayToTheRoundTheSessionHandedOff)
+{
+    sessionOpen = true;
+    run->launchAutofix(noteFile, 1, {}, {});
+    ASSERT_TRUE(waitUntil([&] { return !run->watching(); }));
+    // The session ends by handing its note to the agent: the run now follows that round.
+    plan(QJsonObject{{"sleep", 2}});
+    const QString next = writeNote(QStringLiteral("tavu-20261216-103000"), twoPins());
+    run->launchAutofix(next, 1, {}, {});
+    ASSERT_TRUE(run->watching());
+    sessionOpen = false;
+    ASSERT_TRUE(waitUntil([&] { return review->waitingNote().isEmpty(); }));
+    EXPECT_EQ(window(), nullptr);
+
+    // That round's end opens its own review.
+    ASSERT_TRUE(waitUntil([&] { return window() && window()->isVisible(); }));
+    EXPECT_EQ(run->noteFile(), next);
+    EXPECT_EQ(platform.capture->requests.size(), 1);
 }
 
 TEST_F(AutofixReviewTest, SendingBackRunsTheNextRoundForThatPinUntilTheLimit)
