@@ -41,9 +41,7 @@ void AutofixRun::launchAutofix(const QString& noteFile, qint64 round, const QStr
     const std::optional<CompanionCommand> command = options_.handoffCommand();
     if (!command) {
         options_.notify(QStringLiteral("找不到 quillfen"), QStringLiteral("设置 QUILLFEN_CLI，或把 quillfen 放到 PATH。"));
-        QFile f(noteFile);
-        if (f.open(QIODevice::ReadOnly))
-            options_.copyPrompt(f.readAll());
+        copyNotePrompt(noteFile);
         return;
     }
     noteFile_ = noteFile;
@@ -59,6 +57,8 @@ void AutofixRun::launchAutofix(const QString& noteFile, qint64 round, const QStr
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
         options_.notify(QStringLiteral("自动修复没有启动"), process.errorString());
+        // The hand-off goes nowhere else: the prompt on the clipboard keeps it, as when no tool is found.
+        copyNotePrompt(noteFile);
         return;
     }
     quillfenLog(QStringLiteral("quillfen: autofix round ") + QString::number(round) + QStringLiteral(" started for ") +
@@ -71,6 +71,13 @@ void AutofixRun::launchAutofix(const QString& noteFile, qint64 round, const QStr
     poll_ = new QTimer(this);
     connect(poll_, &QTimer::timeout, this, &AutofixRun::pollAutofix);
     poll_->start(options_.pollIntervalMs);
+}
+
+void AutofixRun::copyNotePrompt(const QString& noteFile)
+{
+    QFile f(noteFile);
+    if (f.open(QIODevice::ReadOnly))
+        options_.copyPrompt(f.readAll());
 }
 
 void AutofixRun::stopPoll()

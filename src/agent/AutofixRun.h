@@ -45,6 +45,8 @@ public:
 
 private:
     bool processEnded() const;
+    // The hand-off prompt for the note as written, when the file reads.
+    void copyNotePrompt(const QString& noteFile);
     void stopPoll();
     void endRound(const PollOutcome& outcome);
 

@@ -144,7 +144,7 @@ TEST_F(AutofixRunTest, StartPaths)
     EXPECT_EQ(run.noteFile(), second);
 }
 
-TEST_F(AutofixRunTest, NoToolOrAFailedStartChangesNothingButTellsTheUser)
+TEST_F(AutofixRunTest, NoToolOrAFailedStartTellsTheUserAndCopiesThePrompt)
 {
     AutofixRun none(optionsFor(rec, [] { return std::optional<CompanionCommand>(); }));
     none.launchAutofix(noteFile, 1, {}, {});
@@ -163,6 +163,9 @@ TEST_F(AutofixRunTest, NoToolOrAFailedStartChangesNothingButTellsTheUser)
     ASSERT_EQ(rec.notes.size(), 1);
     EXPECT_EQ(rec.notes[0].first, QStringLiteral("自动修复没有启动"));
     EXPECT_FALSE(rec.notes[0].second.isEmpty());
+    // the hand-off is not lost: the prompt carries the note as written
+    ASSERT_EQ(rec.prompts.size(), 1);
+    EXPECT_EQ(rec.prompts[0], readTestFile(noteFile));
     EXPECT_FALSE(broken.watching());
     EXPECT_TRUE(rec.states.isEmpty());
     EXPECT_EQ(broken.round(), 2);   // the run's fields take the new round even so
