@@ -2,8 +2,14 @@
 // The built program as the end-to-end tests start it: its path, a home of its own, and a stop that never
 // leaves it running after the test.
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QObject>
 #include <QProcess>
+#include <QScreen>
 #include <QString>
+#include <QStringList>
+#include <cstdio>
 
 namespace programtest {
 
@@ -32,5 +38,72 @@ inline void stopProgram(QProcess& proc)
         proc.waitForFinished(5000);
     }
 }
+
+// Runs a tool to its end; its standard output (empty when it failed or hung).
+inline QString runTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(2000);
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Visible top-level windows of a process, as "x,y,w,h" in root coordinates.
+inline QStringList visibleWindows(qint64 pid)
+{
+    QStringList out;
+    const QString ids = runTool("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)});
+    for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+        const QString shell = runTool("xdotool", {"getwindowgeometry", "--shell", id.trimmed()});
+        QHash<QString, QString> v;
+        for (const QString& line : shell.split('\n', Qt::SkipEmptyParts))
+            v.insert(line.section('=', 0, 0), line.section('=', 1));
+        out << QStringLiteral("%1,%2,%3,%4").arg(v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]);
+    }
+    return out;
+}
+
+// Whether the process shows a window over the whole primary screen: the overlay.
+inline bool overlayShown(qint64 pid)
+{
+    const QRect g = QGuiApplication::primaryScreen()->geometry();
+    return visibleWindows(pid).contains(
+        QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
+}
+
+// The program's standard error, kept for the test and passed on to the test's own.
+class ProgramLog {
+public:
+    explicit ProgramLog(QProcess& proc) : proc_(proc)
+    {
+        proc.setProcessChannelMode(QProcess::SeparateChannels);
+        proc.setStandardOutputFile(QProcess::nullDevice());
+        connection_ = QObject::connect(&proc, &QProcess::readyReadStandardError, [this] { read(); });
+    }
+    ~ProgramLog() { QObject::disconnect(connection_); }
+    ProgramLog(const ProgramLog&) = delete;
+    ProgramLog& operator=(const ProgramLog&) = delete;
+    QString text()
+    {
+        read();
+        return text_;
+    }
+    bool contains(const QString& part) { return text().contains(part); }
+
+private:
+    void read()
+    {
+        const QByteArray bytes = proc_.readAllStandardError();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        text_ += QString::fromUtf8(bytes);
+    }
+    QProcess& proc_;
+    QMetaObject::Connection connection_;
+    QString text_;
+};
 
 } // namespace programtest

@@ -1,7 +1,9 @@
-// The built program's scripted session, run as a user would on the private desktop.
+// The built program's scripted session, run as a user would on the private desktop: the overlay over the
+// screen, the note, screenshot and marks it writes, and the exit status.
 #include "core/Rounding.h"
 #include "support/TestEnv.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -12,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTest>
 #include "ProgramProcess.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -46,7 +49,7 @@ void expectNear(const QList<int>& got, const QList<int>& want, const char* what)
 
 } // namespace
 
-TEST(AutoTest, ScriptedSessionWritesNoteAndScreenshot)
+TEST(AutoTest, ScriptedSessionOpensTheOverlayWritesTheSessionAndEndsWithZero)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs the private X desktop (tools/desktop)";
@@ -58,7 +61,6 @@ TEST(AutoTest, ScriptedSessionWritesNoteAndScreenshot)
     const QString home = root + "/home";
     const QString programHome = root + "/quillfen-home";
     QDir().mkpath(home);
-    QDir().mkpath(programHome);
 
     // The sample form the scripted pins land on, as make run shows it.
     QProcess form;
@@ -72,20 +74,29 @@ TEST(AutoTest, ScriptedSessionWritesNoteAndScreenshot)
     } formStop{form};
 
     QProcess proc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("QUILLFEN_HOME", programHome);
-    env.insert("QUILLFEN_OUTPUT_DIR", "out");   // always inside the home folder
-    proc.setProcessEnvironment(env);
+    proc.setProcessEnvironment(programtest::programEnvironment(root));
     proc.setProcessChannelMode(QProcess::ForwardedChannels);
     proc.start(program, {"--auto-test"});
     ASSERT_TRUE(proc.waitForStarted(10000));
+    // The overlay opens 0.8 s after launch and stays over the whole screen until the session is written.
+    QElapsedTimer waited;
+    waited.start();
+    bool opened = false;
+    while (!opened && proc.state() == QProcess::Running && waited.elapsed() < 60000) {
+        opened = programtest::overlayShown(proc.processId());
+        if (!opened)
+            QTest::qWait(100);
+    }
     if (!proc.waitForFinished(180000)) {
-        proc.kill();
-        proc.waitForFinished(5000);
+        programtest::stopProgram(proc);
         FAIL() << "the scripted session did not end within 180 s";
     }
     ASSERT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    if (proc.exitCode() == 3) {
+        EXPECT_FALSE(opened) << "ended with 3 although the overlay was seen";
+        FAIL() << "the overlay did not open on the private desktop";
+    }
+    EXPECT_TRUE(opened) << "no window over the whole screen was seen";
     ASSERT_EQ(proc.exitCode(), 0);
 
     // Exactly one note and one screenshot, nothing else in the output folder.
