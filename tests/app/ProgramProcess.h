@@ -1,8 +1,12 @@
 #pragma once
 // The built program as the end-to-end tests start it: its path, a home of its own, and a stop that never
 // leaves it running after the test.
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QHash>
 #include <QObject>
 #include <QProcess>
@@ -37,6 +41,52 @@ inline void stopProgram(QProcess& proc)
         proc.kill();
         proc.waitForFinished(5000);
     }
+}
+
+// A port on 127.0.0.1 that nothing listens on now, so that the program's bridge and its helper do not meet
+// another program's.
+inline quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Whether a process has ended (gone, or a zombie waiting for its parent).
+inline bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// Every live process below pid, parents before their children.
+inline QList<qint64> descendantsOf(qint64 pid)
+{
+    QHash<qint64, QList<qint64>> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 p = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(p));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.value(0) != "Z")
+            children[fields.value(1).toLongLong()] << p;
+    }
+    QList<qint64> out;
+    QList<qint64> next{pid};
+    while (!next.isEmpty()) {
+        const QList<qint64> level = children.value(next.takeFirst());
+        out << level;
+        next << level;
+    }
+    return out;
 }
 
 // Runs a tool to its end; its standard output (empty when it failed or hung).

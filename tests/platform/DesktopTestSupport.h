@@ -46,15 +46,18 @@ inline bool xdotool(const QStringList& args)
 
 class TestWindow {
 public:
-    // image: a picture file drawn into the window (a screen full of text), none when empty.
+    // image: a picture file drawn into the window (a screen full of text), none when empty; appName: the
+    // window's class, which names its owner (the helper's own when empty).
     TestWindow(const QString& title, int x, int y, int w, int h, const QString& color = QStringLiteral("blue"),
-               const QString& image = {})
+               const QString& image = {}, const QString& appName = {})
     {
         proc_.setProcessChannelMode(QProcess::SeparateChannels);
         QStringList args{QStringLiteral("--title"), title, QStringLiteral("--rect"),
                          QStringLiteral("%1,%2,%3,%4").arg(x).arg(y).arg(w).arg(h), QStringLiteral("--color"), color};
         if (!image.isEmpty())
             args << QStringLiteral("--image") << image;
+        if (!appName.isEmpty())
+            args << QStringLiteral("--app-name") << appName;
         proc_.start(QStringLiteral(QUILLFEN_BINARY_DIR "/tests/quillfen_test_window"), args);
         proc_.waitForStarted(kDeadlineMs);
         waitUntil([this] { return ready(); });

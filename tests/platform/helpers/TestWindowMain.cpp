@@ -1,6 +1,7 @@
 // A plain window of another process for the platform's desktop tests. It reports on standard output what
 // reaches it and takes commands on standard input.
-//   quillfen_test_window --title T --rect x,y,w,h --color name [--image file]   (the image is drawn over the fill)
+//   quillfen_test_window --title T --rect x,y,w,h --color name [--image file] [--app-name N]
+// (the image is drawn over the fill; the application name is the window's class, which names its owner)
 // Output lines: "ready <window id>", "wheel <dx> <dy> <global x> <global y>", "press <global x> <global y>".
 // Input lines: "hide", "show", "activate", "quit".
 #include <QApplication>
@@ -66,7 +67,10 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("rect"), QStringLiteral("x,y,w,h"), QStringLiteral("g"), QStringLiteral("100,100,300,200")});
     p.addOption({QStringLiteral("color"), QStringLiteral("fill"), QStringLiteral("c"), QStringLiteral("blue")});
     p.addOption({QStringLiteral("image"), QStringLiteral("picture"), QStringLiteral("file")});
+    p.addOption({QStringLiteral("app-name"), QStringLiteral("application name"), QStringLiteral("name")});
     p.process(app);
+    if (p.isSet(QStringLiteral("app-name")))
+        QApplication::setApplicationName(p.value(QStringLiteral("app-name")));
     const QStringList g = p.value(QStringLiteral("rect")).split(QLatin1Char(','));
     Window w{QColor(p.value(QStringLiteral("color"))), QImage(p.value(QStringLiteral("image")))};
     w.setWindowTitle(p.value(QStringLiteral("title")));

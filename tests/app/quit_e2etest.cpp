@@ -1,0 +1,96 @@
+// Quitting the built program from its tray menu: it ends with status 0 and takes its internal bridge with it,
+// the helper and its wrapper, leaving no process behind.
+#include "ExtensionStandIn.h"
+#include "ProgramProcess.h"
+#include "support/TestEnv.h"
+#include <QDir>
+#include <QTcpSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool listening(quint16 port)
+{
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), port);
+    return s.waitForConnected(1000);
+}
+
+// The processes' command lines, for a failure message.
+std::string commandLines(const QList<qint64>& pids)
+{
+    std::string out;
+    for (qint64 pid : pids) {
+        QByteArray cmd = readTestFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        out += std::to_string(pid) + ": " + cmd.replace('\0', ' ').toStdString() + "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ProgramQuit, TheTrayMenuQuitEndsWithZeroAndStopsTheInternalBridge)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs the private X desktop (tools/desktop)";
+    const QString root = QDir(testRoot()).filePath("quit-e2e");
+    QDir(root).removeRecursively();
+    QDir().mkpath(root + "/home");
+    const quint16 port = programtest::freePort();
+    const quint16 relay = programtest::freePort();
+    QProcessEnvironment env = programtest::programEnvironment(root);
+    env.insert("QUILLFEN_APP_PORT", QString::number(port));
+    env.insert("QUILLFEN_INTERNAL_PORT", QString::number(relay));
+
+    QProcess proc;
+    programtest::ProgramLog log(proc);
+    proc.setProcessEnvironment(env);
+    proc.start(programtest::builtProgram(), {});
+    ASSERT_TRUE(proc.waitForStarted(10000));
+    struct Stop {
+        QProcess& p;
+        ~Stop() { programtest::stopProgram(p); }
+    } stop{proc};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("quillfen: running"); }, 20000)) << log.text().toStdString();
+
+    // The internal bridge runs: its helper serves on the relay port, and the program's bridge relays the record
+    // workbench to it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listening(relay); }, 20000))
+        << "the helper never listened\n" << log.text().toStdString();
+    const QList<qint64> children = programtest::descendantsOf(proc.processId());
+    ASSERT_GE(children.size(), 2) << "no wrapper and helper below the program\n" << commandLines(children);
+    const programtest::ExtensionStandIn local(port, {});
+    EXPECT_EQ(local.request("GET", "/app/").status, 200);
+
+    // The tray icon is the program's one window: a click opens the menu, whose last row quits.
+    QString icon;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        icon = programtest::runTool("xdotool", {"search", "--onlyvisible", "--pid", QString::number(proc.processId())})
+                   .section('\n', 0, 0).trimmed();
+        return !icon.isEmpty();
+    }, 20000)) << "no tray icon";
+    programtest::runTool("xdotool", {"mousemove", "--window", icon, "8", "8", "click", "1"});
+    QStringList windows;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        windows = programtest::visibleWindows(proc.processId());
+        return windows.size() >= 2;
+    }, 10000)) << "the menu did not open";
+    QRect menu;
+    for (const QString& w : windows) {
+        const QStringList v = w.split(',');
+        const QRect r(v.value(0).toInt(), v.value(1).toInt(), v.value(2).toInt(), v.value(3).toInt());
+        if (r.height() > menu.height())
+            menu = r;
+    }
+    programtest::runTool("xdotool", {"mousemove", QString::number(menu.center().x()),
+                                     QString::number(menu.bottom() - 10), "click", "1"});
+
+    ASSERT_TRUE(proc.waitForFinished(15000)) << "the quit row did not end the program\n" << log.text().toStdString();
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 0);
+    // Nothing of the internal bridge is left: the program stops it before it ends.
+    for (qint64 child : children)
+        EXPECT_TRUE(programtest::processGone(child)) << commandLines({child});
+    EXPECT_FALSE(listening(relay));
+}
