@@ -102,17 +102,24 @@ inline QString runTool(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// A window's client area in root coordinates, as xdotool reports it.
+inline QRect windowGeometry(quint64 id)
+{
+    QHash<QString, int> v;
+    const QString shell = runTool("xdotool", {"getwindowgeometry", "--shell", QString::number(id)});
+    for (const QString& line : shell.split('\n', Qt::SkipEmptyParts))
+        v.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+    return QRect(v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]);
+}
+
 // Visible top-level windows of a process, as "x,y,w,h" in root coordinates.
 inline QStringList visibleWindows(qint64 pid)
 {
     QStringList out;
     const QString ids = runTool("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)});
     for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
-        const QString shell = runTool("xdotool", {"getwindowgeometry", "--shell", id.trimmed()});
-        QHash<QString, QString> v;
-        for (const QString& line : shell.split('\n', Qt::SkipEmptyParts))
-            v.insert(line.section('=', 0, 0), line.section('=', 1));
-        out << QStringLiteral("%1,%2,%3,%4").arg(v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]);
+        const QRect r = windowGeometry(id.trimmed().toULongLong());
+        out << QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     }
     return out;
 }

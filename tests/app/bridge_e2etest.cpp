@@ -16,16 +16,6 @@ namespace {
 
 const QString kExtensionId = QStringLiteral("abcdefghijklmnopabcdefghijklmnop");
 
-// A window's client area in root coordinates, as xdotool reports it.
-QRect windowGeometry(quint64 id)
-{
-    QHash<QString, int> v;
-    const QString shell = programtest::runTool("xdotool", {"getwindowgeometry", "--shell", QString::number(id)});
-    for (const QString& line : shell.split('\n', Qt::SkipEmptyParts))
-        v.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
-    return QRect(v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]);
-}
-
 } // namespace
 
 TEST(ProgramBridge, APositionPostedToTrackMovesTheWebAnchoredPin)
@@ -47,7 +37,7 @@ TEST(ProgramBridge, APositionPostedToTrackMovesTheWebAnchoredPin)
     desktoptest::TestWindow browser(QStringLiteral("Orders — Firefox"), 300, 200, 900, 600, QStringLiteral("white"), {},
                                     QStringLiteral("Firefox"));
     ASSERT_TRUE(browser.ready());
-    const QRect page = windowGeometry(browser.windowId());
+    const QRect page = programtest::windowGeometry(browser.windowId());
     ASSERT_FALSE(page.isEmpty());
 
     QProcess proc;
