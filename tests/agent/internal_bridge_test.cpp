@@ -191,9 +191,10 @@ TEST_F(Supervision, RunsTheRealHelperAndStopsItAtQuit)
     EXPECT_FALSE(alive(wrapper));
     EXPECT_FALSE(b.running());
     EXPECT_FALSE(listening(port));
-    waitUntil([&] { return exits > 0; }, 3000);
-    QThread::msleep(100);
+    // The wrapper's exit has been handled, and no restart waits: running() would say so.
+    EXPECT_TRUE(waitUntil([&] { return exits > 0; }, 3000));
     QCoreApplication::processEvents();
+    EXPECT_FALSE(b.running());
     EXPECT_EQ(launches, 1) << "no restart after quitting";
     EXPECT_TRUE(logs.isEmpty()) << logs.join('\n').toStdString();
 }

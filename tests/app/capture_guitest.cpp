@@ -1,8 +1,10 @@
 // Capture through the platform, storing the screenshot and handing recognition back to the session.
+#include "app/ScreenRecognition.h"
 #include "app/TavuController.h"
 #include "canvas/AnnotationView.h"
 #include "canvas/AnnotationWindow.h"
 #include "fakes/FakePlatform.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -123,7 +125,8 @@ TEST_F(StoreShotTest, NoImageOrNoOverlayWritesNothingAndIsDone)
     EXPECT_FALSE(controller.shotURL);
     EXPECT_TRUE(controller.ocrDone);
     EXPECT_EQ(controller.imgW, 0);
-    QTest::qWait(50);
+    // A reading, had one started, keeps the recognition busy until it ends.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.recognition->busy(); }, 5000));
     EXPECT_EQ(platform.recognizer->calls, 0);
     EXPECT_TRUE(shots().isEmpty());
 }
@@ -211,7 +214,10 @@ TEST(StoreShotLifetime, RecognitionOutlivingTheControllerIsDropped)
     controller->screenH = 100;
     controller->overlay = new AnnotationWindow(QRectF(0, 0, 100, 100));
     controller->storeShot(shot(200, 200));
-    delete controller;
-    QTest::qWait(300);   // the hand-back finds no controller and does nothing
+    delete controller;   // cancels the reading and waits for it
+    EXPECT_EQ(platform.recognizer->running, 0);
+    // The hand-back, queued for the main loop, finds no controller and does nothing.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(platform.recognizer->calls, 1);
 }

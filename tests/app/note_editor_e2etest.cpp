@@ -21,14 +21,6 @@ bool xdotool(const QStringList& args)
     return p.waitForFinished(10000) && p.exitCode() == 0;
 }
 
-bool hasVisibleWindow(qint64 pid)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid)});
-    p.waitForFinished(10000);
-    return !p.readAllStandardOutput().trimmed().isEmpty();
-}
-
 class NoteEditorProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -42,7 +34,6 @@ protected:
         // copying, not an autofix run: the hand-off asks nothing of the test
         writeTestFile(root + "/home/.quillfen/config.json", R"({"auto": false})");
         proc.setProcessEnvironment(programtest::programEnvironment(root));
-        proc.setProcessChannelMode(QProcess::ForwardedChannels);
     }
     void TearDown() override { programtest::stopProgram(proc); }
     QStringList notes() const { return QDir(root + "/home/out/notes").entryList({"*.json"}, QDir::Files); }
@@ -57,6 +48,7 @@ protected:
 
     QString program, root;
     QProcess proc;
+    programtest::ProgramLog log{proc};
 };
 
 } // namespace
@@ -65,10 +57,11 @@ TEST_F(NoteEditorProgramTest, NotesTypedIntoNewPinsReachTheWrittenNote)
 {
     proc.start(program, {});
     ASSERT_TRUE(proc.waitForStarted(10000));
-    ASSERT_TRUE(waitFor([this] { return hasVisibleWindow(proc.processId()); }, 20000)) << "no tray icon";
-    QTest::qWait(500);
+    // The start-up line comes once the keys are grabbed.
+    ASSERT_TRUE(waitFor([this] { return log.contains("press Alt+Super+A"); }, 20000)) << log.text().toStdString();
     ASSERT_TRUE(xdotool({"key", "alt+super+a"}));
-    QTest::qWait(1500);   // the overlay opens and takes the keyboard
+    ASSERT_TRUE(waitFor([this] { return programtest::overlayShown(proc.processId()); }, 10000));
+    QTest::qWait(300);   // the overlay takes the keyboard once the window manager has shown it
 
     // Return saves the first note
     ASSERT_TRUE(xdotool({"mousemove", "500", "300", "click", "1"}));
@@ -84,7 +77,8 @@ TEST_F(NoteEditorProgramTest, NotesTypedIntoNewPinsReachTheWrittenNote)
     ASSERT_TRUE(xdotool({"mousemove", "900", "300", "click", "1"}));
     QTest::qWait(600);
     ASSERT_TRUE(xdotool({"type", "--delay", "30", "Wrong colour"}));
-    QTest::qWait(300);
+    // Had Escape finished the session, the overlay would be gone and this pin never placed.
+    EXPECT_TRUE(programtest::overlayShown(proc.processId())) << "Escape in the note field finished the session";
     EXPECT_TRUE(notes().isEmpty()) << "Escape in the note field finished the session";
     ASSERT_TRUE(xdotool({"key", "alt+super+a"}));
 

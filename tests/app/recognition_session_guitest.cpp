@@ -8,6 +8,7 @@
 #include "fakes/FakePlatform.h"
 #include "support/TestEnv.h"
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -154,7 +155,10 @@ TEST_F(RecognitionSession, ASecondSessionDuringTheLastOnesRecognitionGetsOnlyIts
     controller.recognitionWaitMs = 10000;
     const QJsonObject second = session(Qt::blue, Qt::blue);
     EXPECT_EQ(nearby(second), QStringLiteral("Beta"));
-    QTest::qWait(800);
+    // Every reading has ended, and what they handed back to the main loop has run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.recognition->busy(); }, 5000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     ASSERT_EQ(controller.ocrItems.size(), 1);
     EXPECT_EQ(controller.ocrItems[0].text, QStringLiteral("Beta"));
 }
@@ -202,6 +206,7 @@ TEST_F(RecognitionSession, ShuttingDownCancelsARunningReadingAndTakesNoNewSessio
     EXPECT_EQ(platform.recognizer->running, 0);   // nothing left to call into the recogniser
     controller.begin();
     EXPECT_EQ(controller.overlay, nullptr);
-    QTest::qWait(100);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(controller.ocrDone);   // the cancelled reading never delivered
 }

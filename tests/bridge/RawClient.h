@@ -4,7 +4,9 @@
 #include <QElapsedTimer>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,6 +43,13 @@ public:
         return true;
     }
     void shutdownWrite() { ::shutdown(fd_, SHUT_WR); }
+    // Bytes sent that the peer's side has not acknowledged yet.
+    int unacknowledged() const
+    {
+        int n = -1;
+        ::ioctl(fd_, SIOCOUTQ, &n);
+        return n;
+    }
     void close()
     {
         if (fd_ >= 0)

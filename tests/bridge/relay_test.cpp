@@ -48,7 +48,9 @@ TEST_F(Relay, RequestAndReplyPassByteForByte)
     upstream.setReply(reply);
     RawClient client(port);
     client.send(head + QByteArray("\0\x01\x02\x03", 4));
-    QThread::msleep(100);
+    // The server has the bytes, and has answered a request sent after them on its one thread.
+    ASSERT_TRUE(eventually([&] { return client.unacknowledged() == 0; }));
+    EXPECT_NE(ping(port).client, 0);
     EXPECT_EQ(upstream.connections(), 0) << "relayed before the declared body was complete";
     client.send("456789" + QByteArray("ab"));  // two bytes past the declared body
     bool ended = false;

@@ -153,9 +153,16 @@ TEST_F(BridgeServerSockets, CompleteHeaderStopsTheTimer)
 {
     RawClient c(port);
     c.send("POST /answer HTTP/1.1\r\nContent-Length: 200\r\n\r\n{");
-    QThread::msleep(600);  // twice the header time-out
+    // A connection opened after it, with its header unfinished, is dropped by its time-out: by then the first
+    // one's would have fired too.
+    RawClient later(port);
+    later.send("POST /answer HTTP/1.1\r\n");
+    bool ended = false;
+    EXPECT_EQ(later.readAll(5000, &ended), QByteArray());
+    ASSERT_TRUE(ended);
     c.send(bodyCreds(R"(,"reqId":9)").mid(1).leftJustified(199, ' '));
     EXPECT_EQ(c.readAll(), kOk);
+    EXPECT_EQ(sink.all().count("tavu-bridge: header timeout 10s, dropping connection"), 1);
 }
 
 TEST_F(BridgeServerSockets, OversizeRequestsAreDroppedWithoutAnswer)
@@ -209,10 +216,12 @@ TEST(BridgeServerLinger, AnswerArrivesWholeWhenTheClientKeepsSending)
     RawClient c(server.port(), 8192);
     c.send(QString("POST /voice?client=%1&token=%2 HTTP/1.1\r\nContent-Length: 4\r\n\r\nRIFF")
                .arg(creds.client).arg(creds.token).toUtf8());
-    QThread::msleep(100);
+    // The answer has begun to arrive ...
+    ASSERT_TRUE(c.waitFor("HTTP/1.1 200", 10000));
     c.send(QByteArray(64 * 1024, 'x'));
-    QThread::msleep(200);
-    EXPECT_EQ(c.readAll(10000), BridgeServer::plain(200, big, std::nullopt));
+    // ... and the server has taken in every extra byte before the client reads on.
+    ASSERT_TRUE(eventually([&] { return c.unacknowledged() == 0; }));
+    EXPECT_EQ(c.received + c.readAll(10000), BridgeServer::plain(200, big, std::nullopt));
 }
 
 TEST_F(BridgeServerSockets, EventStreamFramingAndBroadcasts)
@@ -248,7 +257,8 @@ TEST_F(BridgeServerSockets, StreamGoneBeforeRegistrationIsNotKept)
     live.send(("GET /events?" + cq() + " HTTP/1.1\r\n\r\n").toUtf8());
     ASSERT_TRUE(live.waitFor("retry: 3000\n\n"));
     EXPECT_TRUE(eventually([&] { return server->sseClientCount() == 1; }));
-    QThread::msleep(100);
+    // One more request through the server's one thread, after everything the closed streams sent.
+    EXPECT_NE(ping(port).client, 0);
     EXPECT_EQ(server->sseClientCount(), 1);
 }
 
@@ -304,9 +314,11 @@ TEST(BridgeServerIdle, ListenerIsNotInheritedByChildPrograms)
     LogSink sink;
     BridgeServer server(testOptions(&sink));
     server.start();
-    RawClient held(server.port());  // its accepted end is a socket of this process too
-    held.send("GET");
-    QThread::msleep(100);
+    // An open event stream: its accepted end is a socket of this process too.
+    const Credentials creds = ping(server.port());
+    RawClient held(server.port());
+    held.send(QString("GET /events?client=%1&token=%2 HTTP/1.1\r\n\r\n").arg(creds.client).arg(creds.token).toUtf8());
+    ASSERT_TRUE(eventually([&] { return server.sseClientCount() == 1; }));
     // Any socket of ours open in this process must carry close-on-exec.
     const QDir fds("/proc/self/fd");
     int checked = 0;
