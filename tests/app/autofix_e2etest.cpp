@@ -1,13 +1,14 @@
 // The built program through a whole autofix round, used as a user would on the private desktop: a session with
 // two pins on a window bound to a git project, automatic mode on, the real companion helper with a stand-in
 // engine that fixes one file, the tray following the run, the review showing the diff, and both pins confirmed
-// into the session note.
+// into the session note and to the team server.
 #include "NotificationHistory.h"
 #include "ProgramProcess.h"
 #include "ProgramWindows.h"
 #include "agent/AgentTestEnv.h"   // readable texts in failure messages
 #include "app/StatusIcons.h"
 #include "core/JsonFile.h"
+#include "fakes/TeamServer.h"
 #include "platform/DesktopTestSupport.h"
 #include "support/TestEnv.h"
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -141,6 +143,11 @@ protected:
         env.insert("PATH", QStringLiteral(QUILLFEN_TEST_FAKES_DIR "/engines:") + env.value("PATH"));
         env.insert("FAKE_ENGINE_PLAN", root + "/plan.json");
         env.insert("FAKE_ENGINE_LOG", root + "/engine-log.jsonl");
+        // Team sharing through a server: each confirm is posted to it.
+        env.insert("QUILLFEN_MODE", "server");
+        env.insert("QUILLFEN_TEAM_URLS", server.base());
+        env.insert("QUILLFEN_TEAM_TOKEN", "e2e-token");
+        env.insert("QUILLFEN_PROJECT_NAME", "shop");
         proc.setProcessEnvironment(env);
         proc.setProcessChannelMode(QProcess::ForwardedChannels);
     }
@@ -151,6 +158,7 @@ protected:
     }
 
     QString root, home, project;
+    TeamServer server;
     QProcess form, proc;
 };
 
@@ -236,6 +244,25 @@ TEST_F(AutofixProgramTest, ASessionIsFixedReviewedAndConfirmedIntoItsNote)
     ASSERT_EQ(pins.size(), 2);
     EXPECT_EQ(pins.at(0).toObject().value("note").toString(), QStringLiteral("Save button too small"));
     EXPECT_EQ(pins.at(1).toObject().value("note").toString(), QStringLiteral("Title typo"));
+
+    // The team server heard of both confirms.
+    const auto statusPosts = [&] {
+        QList<FakeHttpRequest> posts;
+        for (const FakeHttpRequest& r : server.requests())
+            if (r.target.endsWith("/status"))
+                posts << r;
+        // each post goes out on a thread of its own
+        std::sort(posts.begin(), posts.end(), [](const FakeHttpRequest& a, const FakeHttpRequest& b) { return a.target < b.target; });
+        return posts;
+    };
+    ASSERT_TRUE(waitUntil([&] { return statusPosts().size() == 2; })) << statusPosts().size();
+    for (int pin : {1, 2}) {
+        const FakeHttpRequest post = statusPosts().at(pin - 1);
+        EXPECT_EQ(post.method, "POST");
+        EXPECT_EQ(post.target, "/api/pins/by-note/" + session.toUtf8() + "/" + QByteArray::number(pin) + "/status");
+        EXPECT_EQ(post.headers.value("authorization"), "Bearer e2e-token");
+        EXPECT_EQ(QJsonDocument::fromJson(post.body).object(), QJsonObject({{"status", "confirmed"}, {"project", "shop"}}));
+    }
 
     // The engine ran once, in the bound project.
     const QList<QByteArray> runs = readTestFile(root + "/engine-log.jsonl").trimmed().split('\n');
