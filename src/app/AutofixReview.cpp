@@ -46,7 +46,7 @@ ReviewWindow* AutofixReview::window() const
 void AutofixReview::reviewAutofix(const QString& noteFile)
 {
     // A round that ends while the user marks up the screen waits for the session's end: its window would take
-    // the keyboard from the note being typed, and its capture would show the overlay.
+    // the keyboard from the note being typed, and its capture would hide the overlay for a moment.
     if (options_.sessionOpen()) {
         waitingNote_ = noteFile;
         sessionWait_.start();

@@ -192,7 +192,7 @@ TEST_F(AutofixReviewTest, ARoundEndingDuringASessionIsReviewedWhenTheSessionEnds
     EXPECT_EQ(review->waitingNote(), noteFile);
     QTest::qWait(200);   // room for a wrong window or capture to show up
     EXPECT_EQ(window(), nullptr);
-    EXPECT_EQ(platform.capture->requests.size(), 0);   // the overlay would be in the picture
+    EXPECT_EQ(platform.capture->requests.size(), 0);   // a capture would hide the overlay mid-session
 
     sessionOpen = false;
     ASSERT_TRUE(waitUntil([&] { return window() && window()->isVisible(); }));
