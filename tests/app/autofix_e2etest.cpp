@@ -177,7 +177,13 @@ TEST_F(AutofixProgramTest, ASessionIsFixedReviewedAndConfirmedIntoItsNote)
 
     // A session with two pins on the form, each with a note, finished with the hot key.
     ASSERT_TRUE(xdotool({"key", "alt+super+a"}));
-    QThread::msleep(1500);   // the overlay opens and takes the keyboard
+    ASSERT_TRUE(waitUntil([&] {
+        for (const ShownWindow& w : programtest::windowsOf(pid))
+            if (w.rect.width() >= 1000)
+                return true;
+        return false;
+    })) << "the overlay did not open";
+    QThread::msleep(500);   // it takes the keyboard
     ASSERT_TRUE(xdotool({"mousemove", "800", "400", "click", "1"}));
     QThread::msleep(600);
     ASSERT_TRUE(xdotool({"type", "--delay", "30", "Save button too small"}));
