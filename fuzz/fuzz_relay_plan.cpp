@@ -9,7 +9,7 @@ namespace {
 QByteArrayView targetOf(const QByteArray& request)
 {
     const qsizetype lineEnd = request.indexOf("\r\n");
-    return secondToken(QByteArrayView(request.constData(), lineEnd < 0 ? request.size() : lineEnd));
+    return requestLineWords(QByteArrayView(request.constData(), lineEnd < 0 ? request.size() : lineEnd)).target;
 }
 } // namespace
 

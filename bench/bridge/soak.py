@@ -3,7 +3,9 @@
 together with normal GET /ping traffic. Prints the normal requests' p50/p99 and the server's memory and open
 files before, during and after. Loopback only; ends on its own.
 
-Usage: bench/bridge/soak.py [build-dir] [--hostile N] [--seconds S]
+Usage: bench/bridge/soak.py [build-dir] [--hostile N] [--seconds S] [--program]
+  --program: soak the built program's own bridge (build-dir/src/quillfen with a home of its own in a
+             temporary folder; needs a display, e.g. under tools/desktop) instead of the bare bench server.
 """
 import argparse
 import asyncio
@@ -12,6 +14,7 @@ import resource
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -49,14 +52,20 @@ def normal_traffic(port, stop, results):
         time.sleep(0.005)
 
 
-async def slow_client(port, stop, counters):
-    """Holds a connection with a header that never ends, one byte a second; opens a new one when dropped."""
+async def connect(port, stop):
+    """A connection to the server, tried again while it refuses; None once stopped."""
     while not stop.is_set():
         try:
-            reader, writer = await asyncio.open_connection("127.0.0.1", port)
+            return await asyncio.open_connection("127.0.0.1", port)
         except OSError:
             await asyncio.sleep(0.2)
-            continue
+    return None
+
+
+async def slow_client(port, stop, counters):
+    """Holds a connection with a header that never ends, one byte a second; opens a new one when dropped."""
+    while (conn := await connect(port, stop)) is not None:
+        reader, writer = conn
         counters["open"] += 1
         counters["connects"] += 1
         try:
@@ -97,12 +106,8 @@ async def malformed_client(port, stop, counters):
 
 async def stalled_body(port, stop, counters):
     """A large body that never finishes, then the connection is held."""
-    while not stop.is_set():
-        try:
-            reader, writer = await asyncio.open_connection("127.0.0.1", port)
-        except OSError:
-            await asyncio.sleep(0.2)
-            continue
+    while (conn := await connect(port, stop)) is not None:
+        reader, writer = conn
         try:
             writer.write(b"POST /answer HTTP/1.1\r\nContent-Length: 1040000\r\n\r\n" + b"x" * 1000000)
             await writer.drain()
@@ -124,6 +129,44 @@ async def hostile(port, n, stalled, stop, counters):
         t.cancel()
     await asyncio.gather(*tasks, return_exceptions=True)
     await asyncio.sleep(0.5)  # let the transports close
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def start_program(build, home):
+    """The built program on a free port, once its bridge answers; its port."""
+    program = os.path.join(build, "src/quillfen")
+    if not os.access(program, os.X_OK):
+        sys.exit(f"build {program} first")
+    port = free_port()
+    env = dict(os.environ, HOME=os.path.join(home, "home"), QUILLFEN_HOME=os.path.join(home, "quillfen-home"),
+               XDG_RUNTIME_DIR=os.path.join(home, "run"))
+    os.makedirs(env["HOME"])
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    log = open(os.path.join(home, "program.log"), "wb")
+    proc = subprocess.Popen([program, "--port", str(port)], env=env, stdin=subprocess.DEVNULL, stdout=log,
+                            stderr=log)
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        try:
+            if ping_once(port)[1]:
+                return proc, port
+        except OSError:
+            time.sleep(0.2)
+    proc.kill()
+    sys.exit(f"the program's bridge did not answer on port {port}; see {log.name}")
+
+
+def start_bench_server(build):
+    server = os.path.join(build, "bench/bridge/bridge_bench_server")
+    if not os.access(server, os.X_OK):
+        sys.exit(f"build {server} first (ninja -C {build} bridge_bench_server)")
+    proc = subprocess.Popen([server], stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    return proc, int(proc.stdout.readline())
 
 
 def percentile(values, p):
@@ -151,16 +194,14 @@ def main():
     ap.add_argument("--hostile", type=int, default=2000)
     ap.add_argument("--stalled", type=int, default=200)
     ap.add_argument("--seconds", type=float, default=20)
+    ap.add_argument("--program", action="store_true", help="soak the built program's bridge")
     args = ap.parse_args()
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
 
-    server = os.path.join(args.build, "bench/bridge/bridge_bench_server")
-    if not os.access(server, os.X_OK):
-        sys.exit(f"build {server} first (ninja -C {args.build} bridge_bench_server)")
-    proc = subprocess.Popen([server], stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    home = tempfile.TemporaryDirectory(prefix="quillfen-soak-")
+    proc, port = start_program(args.build, home.name) if args.program else start_bench_server(args.build)
     try:
-        port = int(proc.stdout.readline())
         time.sleep(0.5)
         rss0, fds0 = proc_figures(proc.pid)
         n0, ok0, p50q, p99q = measure(port, 3)
@@ -196,6 +237,7 @@ def main():
     finally:
         proc.terminate()
         proc.wait()
+        home.cleanup()
 
 
 if __name__ == "__main__":

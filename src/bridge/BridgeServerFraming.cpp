@@ -58,27 +58,14 @@ HttpParse parseHttp(const QByteArray& buffer, qsizetype headerEnd)
     if (lineEnd < 0)
         lineEnd = header.size();
 
-    const QByteArrayView requestLine = header.first(lineEnd);
-    QByteArrayView tokens[2];
-    int found = 0;
-    for (qsizetype i = 0; i < requestLine.size() && found < 2;) {
-        if (requestLine[i] == ' ') {
-            ++i;
-            continue;
-        }
-        qsizetype j = requestLine.indexOf(' ', i);
-        if (j < 0)
-            j = requestLine.size();
-        tokens[found++] = requestLine.sliced(i, j - i);
-        i = j;
-    }
-    if (found < 2) {
+    const RequestLineWords words = requestLineWords(header.first(lineEnd));
+    if (words.count < 2) {
         result.state = HttpParse::Malformed;
         return result;
     }
     ParsedRequest& req = result.request;
-    req.method = QString::fromUtf8(tokens[0]);
-    const QString target = QString::fromUtf8(tokens[1]);
+    req.method = QString::fromUtf8(words.method);
+    const QString target = QString::fromUtf8(words.target);
     const qsizetype q = target.indexOf(u'?');
     req.path = q < 0 ? target : target.left(q);
     if (q >= 0) {

@@ -102,7 +102,7 @@ ForwardHeader forwardHeaderVerdict(const QByteArray& buffer, qsizetype headerEnd
         lineEnd = header.size();
 
     // Only the first line is looked at for the many requests that stay local.
-    const QByteArrayView target = secondToken(header.first(lineEnd));
+    const QByteArrayView target = requestLineWords(header.first(lineEnd)).target;
     if (target.isEmpty())
         return verdict;
     qsizetype q = target.indexOf('?');

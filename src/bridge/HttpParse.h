@@ -38,11 +38,17 @@ void forEachHeaderField(QByteArrayView header, qsizetype firstLineEnd, Field fie
     }
 }
 
-// The second space-separated word of a request line (its target), as the relay sees it; empty when missing.
-inline QByteArrayView secondToken(QByteArrayView line)
+// The first two space-separated words of a request line: its method and its target, as both the parser and
+// the relay see them. count says how many were there (0 to 2); the missing ones are empty.
+struct RequestLineWords {
+    QByteArrayView method;
+    QByteArrayView target;
+    int count = 0;
+};
+inline RequestLineWords requestLineWords(QByteArrayView line)
 {
-    int found = 0;
-    for (qsizetype i = 0; i < line.size();) {
+    RequestLineWords words;
+    for (qsizetype i = 0; i < line.size() && words.count < 2;) {
         if (line[i] == ' ') {
             ++i;
             continue;
@@ -50,9 +56,8 @@ inline QByteArrayView secondToken(QByteArrayView line)
         qsizetype j = line.indexOf(' ', i);
         if (j < 0)
             j = line.size();
-        if (++found == 2)
-            return line.sliced(i, j - i);
+        (words.count++ == 0 ? words.method : words.target) = line.sliced(i, j - i);
         i = j;
     }
-    return {};
+    return words;
 }

@@ -4,16 +4,21 @@
 #include <QJsonParseError>
 #include <QSaveFile>
 
+std::optional<QJsonObject> parseJsonObject(const QByteArray& bytes)
+{
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
 std::optional<QJsonObject> readJsonObjectFile(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    return doc.object();
+    return parseJsonObject(f.readAll());
 }
 
 QByteArray prettyJson(const QJsonObject& obj)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+// The bytes parsed as a JSON object; none when not JSON or not an object.
+std::optional<QJsonObject> parseJsonObject(const QByteArray& bytes);
 // The file parsed as a JSON object; none when missing, unreadable, not JSON or not an object.
 std::optional<QJsonObject> readJsonObjectFile(const QString& path);
 // Pretty-printed with sorted keys (QJsonObject keeps its keys sorted).

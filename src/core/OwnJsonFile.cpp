@@ -1,10 +1,9 @@
 #include "core/OwnJsonFile.h"
+#include "core/JsonFile.h"
 #include "core/Log.h"
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonParseError>
 
 namespace {
 QString asideName(const QString& path)
@@ -23,11 +22,10 @@ std::optional<QJsonObject> readOwnJsonFile(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    std::optional<QJsonObject> obj = parseJsonObject(f.readAll());
     f.close();
-    if (err.error == QJsonParseError::NoError && doc.isObject())
-        return doc.object();
+    if (obj)
+        return obj;
     const QString aside = asideName(path);
     // Another reader may have moved it a moment ago; only the one that moves it says so.
     if (QFile::rename(path, aside))
