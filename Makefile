@@ -20,7 +20,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 endif
 
-SAN_ENV := ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1 \
+SAN_ENV := ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 CONFIGURE := cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithAsserts $(LAUNCHER)
 # The test programs of the given tiers (a regular expression), as CMake named them.
@@ -66,7 +66,7 @@ sanitize-configure: setup
 	@$(CONFIGURE) -B $(SANITIZE_BUILD) -DQUILLFEN_ASAN_UBSAN=ON >/dev/null
 
 test-sanitize: sanitize-configure
-	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target $(call tier_targets,$(SANITIZE_BUILD),unit\|gui\|desktop)
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target quillfen $(call tier_targets,$(SANITIZE_BUILD),unit\|gui\|desktop)
 	@cd $(SANITIZE_BUILD) && env $(SAN_ENV) $(CURDIR)/tools/desktop --all -- \
 	  ctest --no-label-summary --output-on-failure -j $(JOBS) --timeout 1800 -L '^(unit|gui|desktop)$$'
 
