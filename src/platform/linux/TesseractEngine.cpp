@@ -4,16 +4,29 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 #include <algorithm>
+#include <mutex>
+
+namespace {
+// Setting an engine up or down writes the library's process-wide parameters (debug_file among them): engines
+// made on several threads at once would write the same strings together and corrupt the heap.
+std::mutex& settingUp()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+} // namespace
 
 TesseractEngine::TesseractEngine() : api_(std::make_unique<tesseract::TessBaseAPI>()) {}
 
 TesseractEngine::~TesseractEngine()
 {
+    std::lock_guard lock(settingUp());
     api_->End();
 }
 
 bool TesseractEngine::init(const char* languages)
 {
+    std::lock_guard lock(settingUp());
     // The engine's own diagnostics (resolution guesses, empty pages) are noise for screen images.
     api_->SetVariable("debug_file", "/dev/null");
     ready_ = api_->Init(nullptr, languages, tesseract::OEM_LSTM_ONLY) == 0;
