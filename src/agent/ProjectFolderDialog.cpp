@@ -19,6 +19,7 @@ std::optional<QString> runFolderPanel(const QString& prompt, const QString& mess
 {
     QDialog window;
     window.setObjectName(QStringLiteral("projectFolderPanel"));
+    window.setWindowTitle(QStringLiteral("Quillfen"));
     auto* layout = new QVBoxLayout(&window);
     auto* label = new QLabel(message, &window);
     label->setObjectName(QStringLiteral("projectFolderMessage"));
