@@ -28,7 +28,8 @@ namespace {
 void writeRoundImage(const QImage& image, const QString& path)
 {
     QDir().mkpath(QFileInfo(path).path());
-    writePngFile(image, path);
+    // What was on the screen stays the user's own, as the session's screenshot does.
+    writePngFile(image, path, true);
 }
 } // namespace
 

@@ -130,6 +130,9 @@ TEST_F(AutofixReviewTest, ARoundEndsInTheReviewWithTheDiffAndBothImages)
     EXPECT_EQ(w->beforeView->image().pixelColor(5, 5), QColor(Qt::red));
     EXPECT_EQ(w->afterView->image().size(), QSize(250, 180));
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(runFile("round-1/after.png")) && QFile::exists(runFile("round-1/before.png")); }));
+    // They show the screen, like the session's own screenshot: only the user reads them.
+    for (const char* name : {"round-1/after.png", "round-1/before.png"})
+        EXPECT_EQ(QFile::permissions(runFile(name)) & 0x0077, QFileDevice::Permissions{}) << name;
 
     // Layout, as the user sees it: images side by side above the diff, the buttons along the bottom.
     const QImage shot = w->grab().toImage();
