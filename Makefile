@@ -71,10 +71,13 @@ test-sanitize: sanitize-configure
 	  ctest --no-label-summary --output-on-failure -j $(JOBS) --timeout 1800 -L '^(unit|gui|desktop)$$'
 
 # ThreadSanitizer over the bridge and the recognition tests (not part of CI: Qt itself is not instrumented).
+# The tests that start child programs are left out: Qt starts them with a clone that shares the parent's memory,
+# which ThreadSanitizer does not follow (its own state in the parent gets written by the child, and it then
+# reports races under held locks and "starting new threads after multi-threaded fork").
 test-tsan: setup
 	@$(CONFIGURE) -B $(TSAN_BUILD) -DQUILLFEN_TSAN=ON >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target quillfen_bridge_unit_tests quillfen_platform_gui_tests
-	@cd $(TSAN_BUILD) && env TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	@cd $(TSAN_BUILD) && env TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 GTEST_FILTER='-Transcribe.*' \
 	  $(CURDIR)/tools/desktop --all -- \
 	  ctest --no-label-summary --output-on-failure -j $(JOBS) --timeout 1800 -R '^(bridge_unit|platform_gui)$$'
 

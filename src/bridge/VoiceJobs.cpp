@@ -21,9 +21,12 @@ bool VoiceJobs::tryRun(std::function<void()> job)
             return false;
         ++running_;
     }
-    std::thread([this, job = std::move(job)] {
+    std::thread([this, job = std::move(job)]() mutable {
         ::pthread_setname_np(::pthread_self(), "tavu-voice");
         job();
+        // What the job holds (a connection whose socket belongs to the server's io_context) goes now, while the
+        // owner still waits for us, not after its destructor has returned.
+        job = nullptr;
         // Signalled under the lock: the destructor cannot return (and free the lock) before this is done.
         std::lock_guard<std::mutex> guard(mutex_);
         --running_;
