@@ -9,6 +9,7 @@ Usage: bench/bridge/soak.py [build-dir] [--hostile N] [--seconds S] [--program]
 """
 import argparse
 import asyncio
+import multiprocessing
 import os
 import resource
 import socket
@@ -176,14 +177,22 @@ def percentile(values, p):
     return values[min(len(values) - 1, int(round(p / 100 * (len(values) - 1))))]
 
 
-def measure(port, seconds):
+def timed_pings(port, seconds, out):
     stop = threading.Event()
     results = []
-    t = threading.Thread(target=normal_traffic, args=(port, stop, results))
-    t.start()
-    time.sleep(seconds)
-    stop.set()
-    t.join()
+    threading.Timer(seconds, stop.set).start()
+    normal_traffic(port, stop, results)
+    out.put(results)
+
+
+def measure(port, seconds):
+    """Normal requests for `seconds`, timed from a process of their own: the hostile clients' event loop
+    shares this process's interpreter lock, and waiting for it is no part of the bridge's latency."""
+    out = multiprocessing.Queue()
+    timer = multiprocessing.Process(target=timed_pings, args=(port, seconds, out))
+    timer.start()
+    results = out.get()
+    timer.join()
     ok = [ms for ms, good in results if good]
     return len(results), len(ok), percentile(ok, 50), percentile(ok, 99)
 
