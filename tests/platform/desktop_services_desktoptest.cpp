@@ -77,7 +77,15 @@ TEST(LinuxNotifier, WithoutABusNothingHappens)
 {
     LinuxNotifier withoutBus(QDBusConnection(QStringLiteral("quillfen-no-bus")));   // never connected
     withoutBus.notify(QStringLiteral("nobody"), QStringLiteral("listens"));
-    QTest::qWait(100);
+    // A notification sent afterwards on the real bus has arrived: one sent before it would have too.
+    LinuxNotifier withBus;
+    withBus.notify(QStringLiteral("marker after nobody"), QString());
+    ASSERT_TRUE(waitUntil([] {
+        for (const QJsonObject& n : dunstHistory())
+            if (field(n, "summary") == QStringLiteral("marker after nobody"))
+                return true;
+        return false;
+    }));
     for (const QJsonObject& n : dunstHistory())
         EXPECT_NE(field(n, "summary"), QStringLiteral("nobody"));
 }

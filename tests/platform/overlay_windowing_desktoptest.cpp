@@ -78,7 +78,11 @@ TEST_F(OverlayWindowingTest, PreparedOverlayStaysOnTopOfAllDesktopsWithoutTaskba
     EXPECT_TRUE(state.contains("4294967295")) << state.constData();   // every desktop
 
     ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QString::number(below->windowId())}));
-    QTest::qWait(200);   // give the window manager the chance to restack wrongly
+    // The window manager has handled the activation, and with it any restacking it does.
+    ASSERT_TRUE(waitUntil([&] {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed() ==
+               QByteArray::number(below->windowId());
+    }));
     const QStringList ids = stackingIds();
     EXPECT_GT(ids.indexOf(QString::number(overlay.winId())), ids.indexOf(QString::number(below->windowId())));
 }
