@@ -1,6 +1,7 @@
 #pragma once
 // The built program as the end-to-end tests start it: its path, a home of its own, and a stop that never
 // leaves it running after the test.
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -139,6 +140,7 @@ public:
     {
         proc.setProcessChannelMode(QProcess::SeparateChannels);
         proc.setStandardOutputFile(QProcess::nullDevice());
+        proc.setReadChannel(QProcess::StandardError);   // what waitForReadyRead waits for
         connection_ = QObject::connect(&proc, &QProcess::readyReadStandardError, [this] { read(); });
     }
     ~ProgramLog() { QObject::disconnect(connection_); }
@@ -161,6 +163,42 @@ private:
     QProcess& proc_;
     QMetaObject::Connection connection_;
     QString text_;
+};
+
+// The built program run as the end-to-end tests run it: a home of its own below root, bridge and relay ports
+// nobody else uses, its log kept, and stopped when the test ends however it ends.
+class ProgramRun {
+public:
+    explicit ProgramRun(const QString& root)
+        : port(freePort()), relay(freePort())
+    {
+        QProcessEnvironment env = programEnvironment(root);
+        env.insert("QUILLFEN_APP_PORT", QString::number(port));
+        env.insert("QUILLFEN_INTERNAL_PORT", QString::number(relay));
+        proc.setProcessEnvironment(env);
+    }
+    ~ProgramRun() { stopProgram(proc); }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    // Starts it and waits for its start-up line, which comes once the hot keys are grabbed.
+    bool start(int timeoutMs = 20000)
+    {
+        proc.start(builtProgram(), {});
+        if (!proc.waitForStarted(10000))
+            return false;
+        QDeadlineTimer deadline(timeoutMs);
+        while (!log.contains(QStringLiteral("quillfen: running")) && proc.state() == QProcess::Running &&
+               !deadline.hasExpired())
+            proc.waitForReadyRead(100);
+        return log.contains(QStringLiteral("quillfen: running"));
+    }
+    qint64 pid() const { return proc.processId(); }
+
+    const quint16 port;
+    const quint16 relay;
+    QProcess proc;
+    ProgramLog log{proc};
 };
 
 } // namespace programtest

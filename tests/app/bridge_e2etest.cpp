@@ -24,14 +24,10 @@ TEST(ProgramBridge, APositionPostedToTrackMovesTheWebAnchoredPin)
         GTEST_SKIP() << "needs the private X desktop (tools/desktop)";
     const QString root = QDir(testRoot()).filePath("bridge-e2e");
     QDir(root).removeRecursively();
-    // What the user configured for the program and the extension alike: the bridge's port and the extension's
-    // id. The session is copied, not handed to an autofix run.
-    const quint16 port = programtest::freePort();
+    // What the user configured for the program and the extension alike: the bridge's port (the program's
+    // environment) and the extension's id. The session is copied, not handed to an autofix run.
     writeTestFile(root + "/home/.quillfen/config.json",
                   QStringLiteral(R"({"auto": false, "extension_id": "%1"})").arg(kExtensionId).toUtf8());
-    QProcessEnvironment env = programtest::programEnvironment(root);
-    env.insert("QUILLFEN_APP_PORT", QString::number(port));
-    env.insert("QUILLFEN_INTERNAL_PORT", QString::number(programtest::freePort()));
 
     // A browser window: its class names its owner.
     desktoptest::TestWindow browser(QStringLiteral("Orders — Firefox"), 300, 200, 900, 600, QStringLiteral("white"), {},
@@ -40,17 +36,10 @@ TEST(ProgramBridge, APositionPostedToTrackMovesTheWebAnchoredPin)
     const QRect page = programtest::windowGeometry(browser.windowId());
     ASSERT_FALSE(page.isEmpty());
 
-    QProcess proc;
-    programtest::ProgramLog log(proc);
-    proc.setProcessEnvironment(env);
-    proc.start(programtest::builtProgram(), {});
-    ASSERT_TRUE(proc.waitForStarted(10000));
-    struct Stop {
-        QProcess& p;
-        ~Stop() { programtest::stopProgram(p); }
-    } stop{proc};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("press Alt+Super+A"); }, 20000)) << log.text().toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("tavu-bridge: listening 127.0.0.1:%1").arg(port)));
+    programtest::ProgramRun program(root);
+    ASSERT_TRUE(program.start()) << program.log.text().toStdString();
+    const quint16 port = program.port;
+    EXPECT_TRUE(program.log.contains(QStringLiteral("tavu-bridge: listening 127.0.0.1:%1").arg(port)));
 
     programtest::ExtensionStandIn extension(port, kExtensionId);
     ASSERT_TRUE(extension.ping()) << "no bridge answered on the configured port";
@@ -58,14 +47,14 @@ TEST(ProgramBridge, APositionPostedToTrackMovesTheWebAnchoredPin)
 
     // A session, and a pin placed on the page.
     programtest::runTool("xdotool", {"key", "alt+super+a"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return programtest::overlayShown(proc.processId()); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return programtest::overlayShown(program.pid()); }, 10000));
     const QPoint at = page.topLeft() + QPoint(200, 150);
     programtest::runTool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 
     // The bridge asks every extension which element lies under the pin, in global points.
     const auto request = extension.nextFrame(
         [](const auto& f) { return f.event.isEmpty() && f.data.contains("\"gx\""); }, 10000);
-    ASSERT_TRUE(request) << log.text().toStdString();
+    ASSERT_TRUE(request) << program.log.text().toStdString();
     const QJsonObject asked = QJsonDocument::fromJson(request->data).object();
     EXPECT_EQ(asked["gx"].toInt(), at.x());
     EXPECT_EQ(asked["gy"].toInt(), at.y());
@@ -84,7 +73,7 @@ TEST(ProgramBridge, APositionPostedToTrackMovesTheWebAnchoredPin)
     programtest::runTool("xdotool", {"key", "Return"});
     const auto watch = extension.nextFrame(
         [](const auto& f) { return f.event == "track" && f.data.contains("#save"); }, 15000);
-    ASSERT_TRUE(watch) << "the pin was never watched\n" << log.text().toStdString();
+    ASSERT_TRUE(watch) << "the pin was never watched\n" << program.log.text().toStdString();
     const QJsonObject watched = QJsonDocument::fromJson(watch->data).object()["pins"].toArray().at(0).toObject();
     EXPECT_EQ(watched["key"].toString(), "#save");
 

@@ -37,30 +37,18 @@ TEST(ProgramQuit, TheTrayMenuQuitEndsWithZeroAndStopsTheInternalBridge)
     const QString root = QDir(testRoot()).filePath("quit-e2e");
     QDir(root).removeRecursively();
     QDir().mkpath(root + "/home");
-    const quint16 port = programtest::freePort();
-    const quint16 relay = programtest::freePort();
-    QProcessEnvironment env = programtest::programEnvironment(root);
-    env.insert("QUILLFEN_APP_PORT", QString::number(port));
-    env.insert("QUILLFEN_INTERNAL_PORT", QString::number(relay));
-
-    QProcess proc;
-    programtest::ProgramLog log(proc);
-    proc.setProcessEnvironment(env);
-    proc.start(programtest::builtProgram(), {});
-    ASSERT_TRUE(proc.waitForStarted(10000));
-    struct Stop {
-        QProcess& p;
-        ~Stop() { programtest::stopProgram(p); }
-    } stop{proc};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("quillfen: running"); }, 20000)) << log.text().toStdString();
+    programtest::ProgramRun program(root);
+    ASSERT_TRUE(program.start()) << program.log.text().toStdString();
+    QProcess& proc = program.proc;
+    const quint16 relay = program.relay;
 
     // The internal bridge runs: its helper serves on the relay port, and the program's bridge relays the record
     // workbench to it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return listening(relay); }, 20000))
-        << "the helper never listened\n" << log.text().toStdString();
+        << "the helper never listened\n" << program.log.text().toStdString();
     const QList<qint64> children = programtest::descendantsOf(proc.processId());
     ASSERT_GE(children.size(), 2) << "no wrapper and helper below the program\n" << commandLines(children);
-    const programtest::ExtensionStandIn local(port, {});
+    const programtest::ExtensionStandIn local(program.port, {});
     EXPECT_EQ(local.request("GET", "/app/").status, 200);
 
     // The tray icon is the program's one window: a click opens the menu, whose last row quits.
@@ -86,7 +74,7 @@ TEST(ProgramQuit, TheTrayMenuQuitEndsWithZeroAndStopsTheInternalBridge)
     programtest::runTool("xdotool", {"mousemove", QString::number(menu.center().x()),
                                      QString::number(menu.bottom() - 10), "click", "1"});
 
-    ASSERT_TRUE(proc.waitForFinished(15000)) << "the quit row did not end the program\n" << log.text().toStdString();
+    ASSERT_TRUE(proc.waitForFinished(15000)) << "the quit row did not end the program\n" << program.log.text().toStdString();
     EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(proc.exitCode(), 0);
     // Nothing of the internal bridge is left: the program stops it before it ends.

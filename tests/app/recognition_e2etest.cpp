@@ -55,9 +55,6 @@ TEST(ProgramRecognition, TheTextAroundAPinIsInTheNote)
     // Screenshots on, as the menu row leaves them; the note is copied, not handed to an autofix run.
     writeTestFile(root + "/quillfen-home/settings.json", R"({"screenshot": true})");
     writeTestFile(root + "/home/.quillfen/config.json", R"({"auto": false})");
-    QProcessEnvironment env = programtest::programEnvironment(root);
-    env.insert("QUILLFEN_APP_PORT", QString::number(programtest::freePort()));
-    env.insert("QUILLFEN_INTERNAL_PORT", QString::number(programtest::freePort()));
 
     // A terminal full of text. It offers nothing to accessibility, so only recognition reads it.
     const QStringList lines = {"$ make release", "Download build artefacts", "Compiling report module",
@@ -78,21 +75,13 @@ TEST(ProgramRecognition, TheTextAroundAPinIsInTheNote)
     const QRect page = programtest::windowGeometry(readTestFile(idFile).trimmed().toULongLong());
     ASSERT_FALSE(page.isEmpty());
 
-    QProcess proc;
-    programtest::ProgramLog log(proc);
-    proc.setProcessEnvironment(env);
-    proc.start(programtest::builtProgram(), {});
-    ASSERT_TRUE(proc.waitForStarted(10000));
-    struct Stop {
-        QProcess& p;
-        ~Stop() { programtest::stopProgram(p); }
-    } stop{proc};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("press Alt+Super+A"); }, 20000)) << log.text().toStdString();
+    programtest::ProgramRun program(root);
+    ASSERT_TRUE(program.start()) << program.log.text().toStdString();
 
     programtest::runTool("xdotool", {"key", "alt+super+a"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return programtest::overlayShown(proc.processId()); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return programtest::overlayShown(program.pid()); }, 10000));
     // The screen is read as the session opens; a person takes longer than that to place a pin and finish.
-    ASSERT_TRUE(waitQuiet(proc.processId(), 120000)) << "the program never went quiet";
+    ASSERT_TRUE(waitQuiet(program.pid(), 120000)) << "the program never went quiet";
     // A pin on the second line of text, "Download build artefacts": twelve rows fill the terminal.
     const int row = page.height() / 12;
     const QPoint at = page.topLeft() + QPoint(page.width() / 5, row + row / 2);
@@ -102,7 +91,7 @@ TEST(ProgramRecognition, TheTextAroundAPinIsInTheNote)
 
     const QString notes = root + "/home/out/notes";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QDir(notes).entryList({"*.json"}, QDir::Files).isEmpty(); }, 30000))
-        << log.text().toStdString();
+        << program.log.text().toStdString();
     const QJsonObject note = QJsonDocument::fromJson(
         readTestFile(notes + "/" + QDir(notes).entryList({"*.json"}, QDir::Files).first())).object();
     EXPECT_EQ(note["screen_capture_ok"], QJsonValue(true));
