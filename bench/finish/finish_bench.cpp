@@ -104,6 +104,7 @@ struct Result {
     double cpuMs = 0;
     double recall = 0;
     bool hadText = false;
+    TesseractRecognizer::Stats stats;   // of the final reading
 };
 
 Result runSession(TavuController& c, const QImage& early, const QImage& final, const QStringList& truth)
@@ -138,6 +139,8 @@ Result runSession(TavuController& c, const QImage& early, const QImage& final, c
     for (const OcrTextItem& it : c.ocrItems)
         found += wordrecall::words(it.text);
     r.recall = wordrecall::recall(truth, found);
+    if (auto* t = dynamic_cast<TesseractRecognizer*>(Platform::instance().textRecognizer.get()))
+        r.stats = t->lastStats();
     waitMs(200);   // the overlay goes and the engines are let go before the next session
     return r;
 }
@@ -213,6 +216,11 @@ int main(int argc, char** argv)
             std::printf("%s %-30s wall %6.0f ms (goal %4.0f)  cpu %6.0f ms  recall %.3f%s\n", size.name, cs.name,
                         median(wall), cs.goalMs, median(cpu), last.recall,
                         last.hadText ? "" : "  (recognition not done when written)");
+            const TesseractRecognizer::Stats& st = last.stats;
+            std::printf("%9s   final reading: %d bands read, %d reused; prepare %.0f ms, Latin %.0f ms, second round "
+                        "%.0f ms (%d Chinese re-reads, %d stray glyphs), summed over the bands\n",
+                        "", st.bandsRead, st.bandsReused, st.prepareMs, st.latinMs, st.secondRoundMs,
+                        st.chineseRetries, st.strayInk);
         }
         if (!args.contains(QStringLiteral("--no-cli"))) {
             for (bool one : {true, false}) {

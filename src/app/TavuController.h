@@ -18,6 +18,7 @@ class AutofixRun;
 class PinVerifier;
 class AnnotationView;
 class ScreenRecognition;
+class QEventLoop;
 class QAction;
 class QMenu;
 class StatusItem;
@@ -122,6 +123,7 @@ public:
     // Waits for the session's recognition, at most boundMs, with the main loop running and a cue on the canvas
     // meanwhile. True when it is done. The session writer calls it before anything reads the recognised texts.
     bool waitForRecognition(int boundMs);
+    QEventLoop* recognitionWait = nullptr;   // the wait running now; the recognised text ends it at once
     // Covers a full recognition of a 2880x1800 screen on 2 cores with cold engines: the benchmark's slowest,
     // 1.9 s, and half again.
     static constexpr int kRecognitionWaitMs = 3000;

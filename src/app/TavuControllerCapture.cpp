@@ -75,10 +75,6 @@ void TavuController::storeShot(std::optional<QImage> image)
     if (const auto factors = markRescale(oldScale, oldScaleY, scale, scaleY))
         rescaleCanvasMarks(*this, factors->first, factors->second);
 
-    if (const std::optional<QString> path =
-            writeShotFile(*image, QDir(outputRoot).filePath(QStringLiteral("shots")), QStringLiteral("tavu-") + stamp()))
-        shotURL = *path;
-
     ocrDone = false;
     QPointer<TavuController> self(this);
     recognition->readFinal(*image, [self](QList<OcrTextItem> found) {
@@ -86,11 +82,18 @@ void TavuController::storeShot(std::optional<QImage> image)
             return;
         self->ocrItems = trimmedItems(std::move(found));
         self->ocrDone = true;
+        if (self->recognitionWait)
+            self->recognitionWait->quit();
         if (self->overlay)
             refreshCanvasPinSigns(*self);
         // Recognition runs once per session: the engines' memory goes back until the next session warms them.
         self->recognition->endScreen();
     });
+
+    // Encoded while the engines read: the two share nothing but the pixels.
+    if (const std::optional<QString> path =
+            writeShotFile(*image, QDir(outputRoot).filePath(QStringLiteral("shots")), QStringLiteral("tavu-") + stamp()))
+        shotURL = *path;
 }
 
 QString TavuController::stamp()

@@ -10,13 +10,13 @@
 #include "core/Log.h"
 #include "core/PrivateFolder.h"
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QTimer>
+#include <utility>
 
 void TavuController::writeSession(bool copy, bool forceAutofix, std::function<void()> done)
 {
@@ -125,14 +125,21 @@ bool TavuController::waitForRecognition(int boundMs)
     QPointer<AnnotationView> view = canvas();
     if (view)
         view->showWaitCue(quillfenText(QStringLiteral("reading_text")));
-    QElapsedTimer waited;
-    waited.start();
-    // The main loop runs meanwhile, in short slices: the recognition's result arrives through it.
-    while (!ocrDone && waited.elapsed() < boundMs) {
-        QEventLoop slice;
-        QTimer::singleShot(50, &slice, &QEventLoop::quit);
-        slice.exec();
-    }
+    // The main loop runs meanwhile: the recognition's result arrives through it and ends the wait at once.
+    // The check every 50 ms catches anything else that settles the recognition.
+    QEventLoop wait;
+    QTimer::singleShot(boundMs, &wait, &QEventLoop::quit);
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &wait, [this, &wait] {
+        if (ocrDone)
+            wait.quit();
+    });
+    check.start(50);
+    QEventLoop* const outer = std::exchange(recognitionWait, &wait);
+    wait.exec();
+    recognitionWait = outer;
+    if (outer && ocrDone)
+        outer->quit();
     if (view)
         view->clearWaitCue();
     return ocrDone;

@@ -49,6 +49,12 @@ void TesseractPool::run(Worker& w)
         Task task;
         {
             std::unique_lock lock(w.mutex);
+            if (w.tasks.empty() && !w.stop && !engines.chinese) {
+                // Idle: make the Chinese engine now, so that a line that asks for it later does not wait for it.
+                lock.unlock();
+                engines.chineseEngine();
+                continue;
+            }
             w.wake.wait(lock, [&] { return w.stop || !w.tasks.empty(); });
             if (w.tasks.empty())
                 return;   // stopping, nothing left

@@ -10,7 +10,8 @@
 
 // Warm engines, one thread each. Every thread switches OpenMP off for itself before it makes its engines:
 // the engine's inner parallel loops oversubscribe small machines several times over. The Latin engine
-// (English and Vietnamese) is made when the thread starts; the Chinese one the first time a task asks.
+// (English and Vietnamese) is made when the thread starts; the Chinese one as soon as the thread has nothing
+// queued, or when a task asks for it first.
 class TesseractPool {
 public:
     struct Engines {
