@@ -1,7 +1,6 @@
 // Relayed targets an upstream could read differently from us never reach it.
-#include "BridgeTestServer.h"
+#include "RelayCases.h"
 #include "bridge/ForwardPlan.h"
-#include "fakes/FakeUpstream.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,9 +43,8 @@ TEST(RelayTarget, CrossSiteRequestsWithoutAnOriginAreNotRelayed)
     BridgeServer server(o);
     server.start();
     ASSERT_TRUE(server.isRunning());
-    const QByteArray forbidden = BridgeServer::plain(403, "forbidden", std::nullopt);
     // A hostile page's image or script tag sends no Origin; the browser's Sec-Fetch-Site still tells.
-    const std::pair<QByteArray, bool> cases[] = {
+    const RelayCase cases[] = {
         {"Sec-Fetch-Site: cross-site\r\n", false},
         {"Sec-Fetch-Site: same-site\r\n", false},
         {"sec-fetch-site:  Cross-Site \r\n", false},
@@ -54,15 +52,5 @@ TEST(RelayTarget, CrossSiteRequestsWithoutAnOriginAreNotRelayed)
         {"Sec-Fetch-Site: none\r\n", true},
         {"", true},
     };
-    int relayed = 0;
-    for (const auto& [headers, allowed] : cases) {
-        const QByteArray answer = exchange(server.port(), get("/app/", headers));
-        if (allowed) {
-            ++relayed;
-            EXPECT_TRUE(answer.endsWith("up")) << headers.toStdString();
-        } else {
-            EXPECT_EQ(answer, forbidden) << headers.toStdString();
-        }
-    }
-    EXPECT_EQ(upstream.requests().size(), relayed);
+    expectRelayedOrRefused(server.port(), upstream, cases);
 }

@@ -1,6 +1,5 @@
 // The relay against a stand-in internal bridge: exact bytes both ways, the gate, the cap and every ending.
-#include "BridgeTestServer.h"
-#include "fakes/FakeUpstream.h"
+#include "RelayCases.h"
 #include "support/TestEnv.h"
 #include <QDir>
 #include <QFile>
@@ -9,7 +8,6 @@
 
 namespace {
 const QByteArray kBadGateway = BridgeServer::forwardStatus(502, "bad gateway");
-const QByteArray kForbidden = BridgeServer::plain(403, "forbidden", std::nullopt);
 
 class Relay : public testing::Test {
 protected:
@@ -67,7 +65,7 @@ TEST_F(Relay, RelayedPathsPassTheHostAndOriginGate)
     ScopedEnv env;
     env.set("QUILLFEN_EXTENSION_ID", extension);
     const QByteArray own = QByteArray::number(port);
-    const std::pair<QByteArray, bool> cases[] = {
+    const RelayCase cases[] = {
         {"", true},
         {"Origin: http://127.0.0.1:" + own + "\r\n", true},
         {"Origin: http://localhost:" + own + "\r\n", true},
@@ -81,17 +79,7 @@ TEST_F(Relay, RelayedPathsPassTheHostAndOriginGate)
         {"Host: rebound.example:" + own + "\r\n", false},
         {"Host: 127.0.0.1:" + own + "\r\nOrigin: http://evil.example\r\n", false},
     };
-    int relayed = 0;
-    for (const auto& [headers, allowed] : cases) {
-        const QByteArray answer = exchange(port, "GET /app/ HTTP/1.1\r\n" + headers + "\r\n");
-        if (allowed) {
-            ++relayed;
-            EXPECT_TRUE(answer.endsWith("up")) << headers.toStdString();
-        } else {
-            EXPECT_EQ(answer, kForbidden) << headers.toStdString();
-        }
-    }
-    EXPECT_EQ(upstream.requests().size(), relayed);
+    expectRelayedOrRefused(port, upstream, cases);
 }
 
 TEST_F(Relay, RefusedPlansNeverReachTheUpstream)
