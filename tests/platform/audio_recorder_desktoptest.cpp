@@ -12,6 +12,7 @@
 #include <cmath>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -94,7 +95,11 @@ TEST(AudioRecorderDesktop, ToneOnTheMicrophoneBecomesAWavOfTheRightLength)
 
     // the tone: the longest stretch of loud samples, and its pitch from the zero crossings
     const int n = int(data.size() / 2);
-    auto sample = [&](int i) { return qFromLittleEndian<qint16>(data.constData() + 2 * i); };
+    // copied out whole: reading each sample from the byte array in place trips a false bounds warning in the
+    // sanitizer build
+    std::vector<qint16> samples(static_cast<size_t>(n));
+    qFromLittleEndian<qint16>(data.constData(), n, samples.data());
+    auto sample = [&](int i) { return samples[size_t(i)]; };
     int bestStart = 0, bestLength = 0, start = -1, quiet = 0;
     for (int i = 0; i < n; ++i) {
         const bool loud = std::abs(sample(i)) > 2000;
