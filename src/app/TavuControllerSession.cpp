@@ -5,6 +5,7 @@
 #include "core/Home.h"
 #include "core/JsonFile.h"
 #include "core/Log.h"
+#include "core/MemoryTrim.h"
 #include "core/Rounding.h"
 #include "platform/Platform.h"
 #include <QApplication>
@@ -332,6 +333,7 @@ void TavuController::dropOverlay()
     // Later: the drop may come from one of the overlay's own buttons.
     overlay->deleteLater();
     overlay = nullptr;
+    trimMemorySoon();
 }
 
 void TavuController::resolvePin(int xPx, int yPx, double pxScale, int gx, int gy, std::optional<QList<int>> windowFrame,

@@ -38,6 +38,13 @@ void roundTrip()
 }
 } // namespace
 
+LinuxScreenCapture::LinuxScreenCapture()
+{
+    // A session grabs at its start and at its end; between sessions the memory goes back.
+    keepSegment_.setSingleShot(true);
+    QObject::connect(&keepSegment_, &QTimer::timeout, &guard_, [this] { shm_.release(); });
+}
+
 void LinuxScreenCapture::capture(quint32 displayId, QRectF frame, QSize pixelSize,
                                  std::function<void(std::optional<QImage>)> completion)
 {
@@ -96,6 +103,7 @@ std::optional<QImage> LinuxScreenCapture::grabDisplay(quint32 displayId, QRectF 
         const QRect g = screen->geometry();
         QImage img = shm_.grab(QRect(QPoint(qRound(g.x() * dpr), qRound(g.y() * dpr)),
                                      QSize(qRound(g.width() * dpr), qRound(g.height() * dpr))));
+        keepSegment_.start(kKeepSegmentMs);
         if (img.isNull())
             img = screen->grabWindow(0).toImage();
         if (img.isNull())

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -11,6 +12,7 @@
 // windows below repaint, grab the screen (through shared memory), show them again. Requests run one after another.
 class LinuxScreenCapture : public ScreenCapture {
 public:
+    LinuxScreenCapture();
     void capture(quint32 displayId, QRectF frame, QSize pixelSize,
                  std::function<void(std::optional<QImage>)> completion) override;
     std::optional<QImage> grabNow(quint32 displayId, QRectF frame, QSize pixelSize) override;
@@ -18,6 +20,8 @@ public:
 
     // Time the screen gets to repaint after our windows are hidden.
     static constexpr int kSettleMs = 80;
+    // The grab's shared memory (a whole screen's pixels) is let go this long after the last grab.
+    static constexpr int kKeepSegmentMs = 10000;
 
 private:
     struct Request {
@@ -31,6 +35,7 @@ private:
     std::optional<QImage> grabDisplay(quint32 displayId, QRectF frame, QSize pixelSize);
     QList<Request> queue_;
     XcbShmGrab shm_;
+    QTimer keepSegment_;
     struct Hidden {
         QPointer<QWidget> widget;   // set for widget windows, which are hidden through the widget
         QPointer<QWindow> window;

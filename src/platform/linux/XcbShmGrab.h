@@ -3,7 +3,7 @@
 #include <QRect>
 
 // Grabs a part of the root window through a shared-memory segment (MIT-SHM), which saves the copy through the
-// X socket. The segment is kept for the next grab of the same size. A null image when the server cannot do it.
+// X socket. The segment is kept for the next grab of the same size until release(). A null image when the server cannot do it.
 class XcbShmGrab {
 public:
     XcbShmGrab() = default;
@@ -13,10 +13,11 @@ public:
 
     // The rectangle in the server's pixels.
     QImage grab(const QRect& rect);
+    // Lets the segment go; the next grab makes a new one.
+    void release();
 
 private:
     bool ensureSegment(qsizetype bytes);
-    void release();
     int shmId_ = -1;
     void* memory_ = nullptr;
     qsizetype bytes_ = 0;
