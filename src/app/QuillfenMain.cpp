@@ -1,5 +1,6 @@
 #include "app/QuillfenMain.h"
 #include "app/ControllerWiring.h"
+#include "app/QuitOnSignal.h"
 #include "app/TavuController.h"
 #include "core/Log.h"
 #include "platform/Platform.h"
@@ -22,6 +23,8 @@ int QuillfenMain::main(int argc, char** argv)
     TavuController& controller = TavuController::shared();
     wireController(controller);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, [&controller] { controller.hooks.stopInternalBridge(); });
+    // A logout or Ctrl+C in the terminal quits like the tray's quit row.
+    QuitOnSignal quitOnSignal([&controller] { controller.quit(); });
     QTimer::singleShot(0, &controller, [&controller] { controller.applicationDidFinishLaunching(); });
     const int status = app.exec();
     // In order: no new work, background work cancelled and waited for, then the services it uses.

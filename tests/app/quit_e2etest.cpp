@@ -1,5 +1,5 @@
-// Quitting the built program from its tray menu: it ends with status 0 and takes its internal bridge with it,
-// the helper and its wrapper, leaving no process behind.
+// Quitting the built program from its tray menu, or by the signal a logout or Ctrl+C sends: it ends with status 0
+// and takes its internal bridge with it, the helper and its wrapper, leaving no process behind.
 #include "ExtensionStandIn.h"
 #include "ProgramProcess.h"
 #include "support/TestEnv.h"
@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <csignal>
 
 namespace {
 
@@ -81,4 +82,35 @@ TEST(ProgramQuit, TheTrayMenuQuitEndsWithZeroAndStopsTheInternalBridge)
     for (qint64 child : children)
         EXPECT_TRUE(programtest::processGone(child)) << commandLines({child});
     EXPECT_FALSE(listening(relay));
+}
+
+TEST(ProgramQuit, ATerminationSignalQuitsLikeTheMenuRow)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs the private X desktop (tools/desktop)";
+    const struct {
+        int signal;
+        const char* name;
+    } cases[] = {{SIGTERM, "logout"}, {SIGINT, "ctrl-c"}, {SIGHUP, "terminal-closed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString root = QDir(testRoot()).filePath(QStringLiteral("quit-signal-") + c.name);
+        QDir(root).removeRecursively();
+        QDir().mkpath(root + "/home");
+        programtest::ProgramRun program(root);
+        ASSERT_TRUE(program.start()) << program.log.text().toStdString();
+        QProcess& proc = program.proc;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listening(program.relay); }, 20000))
+            << "the helper never listened\n" << program.log.text().toStdString();
+        const QList<qint64> children = programtest::descendantsOf(proc.processId());
+        ASSERT_GE(children.size(), 2) << commandLines(children);
+
+        ::kill(pid_t(proc.processId()), c.signal);
+        ASSERT_TRUE(proc.waitForFinished(15000)) << program.log.text().toStdString();
+        EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit) << "ended by the signal instead of quitting";
+        EXPECT_EQ(proc.exitCode(), 0);
+        for (qint64 child : children)
+            EXPECT_TRUE(programtest::processGone(child)) << commandLines({child});
+        EXPECT_FALSE(listening(program.relay));
+    }
 }
