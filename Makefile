@@ -26,7 +26,7 @@ CONFIGURE := cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithAsserts $(LAUNCHER)
 # The test programs of the given tiers (a regular expression), as CMake named them.
 tier_targets = $(shell ninja -C $(1) -t targets all | sed -n 's/^\(quillfen_[a-z]*_\($(2)\)_tests\):.*/\1/p' | sort -u)
 
-.PHONY: test run build setup configure install uninstall ci ci-e2e sanitize-configure test-sanitize test-tsan fuzz fuzz-ci fuzz-build
+.PHONY: test run build setup configure install uninstall ci sanitize-configure test-sanitize test-tsan fuzz fuzz-ci fuzz-build
 
 setup:
 	@bash tools/setup $(SETUP)
@@ -51,14 +51,9 @@ install: build
 uninstall:
 	@bash tools/uninstall "$(PREFIX)"
 
-# Everything CI checks, each tier once: the end-to-end tests on the plain build, the unit, gui and desktop tiers
-# under the sanitizers, and a short run of every fuzz target.
-ci: ci-e2e test-sanitize fuzz-ci
-
-ci-e2e: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target quillfen $(call tier_targets,$(BUILD),e2e)
-	@cd $(BUILD) && $(CURDIR)/tools/desktop --all -- \
-	  ctest --no-label-summary --output-on-failure -j $(JOBS) --timeout 900 -L '^e2e$$'
+# Everything CI checks: the README's test command (every tier on the plain build), the unit, gui and desktop
+# tiers again under the sanitizers, and a short run of every fuzz target.
+ci: test test-sanitize fuzz-ci
 
 # AddressSanitizer + UndefinedBehaviorSanitizer over the unit, gui and desktop tiers, in a build of its own.
 # (Configured by a rule of its own, so that the list of test programs is read from a configured build.)
