@@ -202,7 +202,9 @@ TEST_F(Supervision, RunsTheRealHelperAndStopsItAtQuit)
 TEST_F(Supervision, AHelperIgnoringSigtermIsKilled)
 {
     const QString ready = root.filePath("ready");
-    script = standIn("trap '' TERM\necho \"$@\" > '" + ready.toUtf8() + "'\nexec sleep 1000\n");
+    // Written aside and renamed: the file appears whole, never empty between its creation and the echo.
+    script = standIn("trap '' TERM\necho \"$@\" > '" + ready.toUtf8() + ".part' && mv '" + ready.toUtf8() + ".part' '" +
+                     ready.toUtf8() + "'\nexec sleep 1000\n");
     options.stopGraceMs = 500;
     InternalBridge& b = make();
     b.start();
