@@ -3,6 +3,7 @@
 //   quillfen_test_scroll_form --title T --rect x,y,w,h
 // Output lines: "ready <window id>"; "at <x> <y> <w> <h>" (global rectangle) answering "where <name>".
 // Input lines: "scroll <value>" (the area's vertical bar), "where label<N>|password|area|content", "quit".
+#include "HelperCommands.h"
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLabel>
@@ -16,13 +17,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace {
-void say(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -65,25 +59,15 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, &w, [&w] { say(QStringLiteral("ready %1").arg(w.winId())); });
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buf[256];
-        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf - 1);
-        if (n <= 0) {
-            app.quit();
-            return;
-        }
-        for (const QByteArray& cmd : QByteArray(buf, int(n)).split('\n')) {
-            const QByteArray c = cmd.trimmed();
-            if (c.startsWith("scroll "))
-                area->verticalScrollBar()->setValue(c.mid(7).toInt());
-            else if (c.startsWith("where ")) {
-                auto* target = w.findChild<QWidget*>(QString::fromLatin1(c.mid(6)));
-                if (!target)
-                    continue;
-                const QPoint at = target->mapToGlobal(QPoint(0, 0));
-                say(QStringLiteral("at %1 %2 %3 %4").arg(at.x()).arg(at.y()).arg(target->width()).arg(target->height()));
-            } else if (c == "quit")
-                app.quit();
+    onStdinCommands(app, input, [&](const QByteArray& c) {
+        if (c.startsWith("scroll "))
+            area->verticalScrollBar()->setValue(c.mid(7).toInt());
+        else if (c.startsWith("where ")) {
+            auto* target = w.findChild<QWidget*>(QString::fromLatin1(c.mid(6)));
+            if (!target)
+                return;
+            const QPoint at = target->mapToGlobal(QPoint(0, 0));
+            say(QStringLiteral("at %1 %2 %3 %4").arg(at.x()).arg(at.y()).arg(target->width()).arg(target->height()));
         }
     });
     return app.exec();

@@ -4,6 +4,7 @@
 // (the image is drawn over the fill; the application name is the window's class, which names its owner)
 // Output lines: "ready <window id>", "wheel <dx> <dy> <global x> <global y>", "press <global x> <global y>".
 // Input lines: "hide", "show", "activate", "quit".
+#include "HelperCommands.h"
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QImage>
@@ -17,12 +18,6 @@
 #include <unistd.h>
 
 namespace {
-void say(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 class Window : public QWidget {
 public:
     Window(QColor color, QImage image) : color_(color), image_(std::move(image)) {}
@@ -78,20 +73,10 @@ int main(int argc, char** argv)
     w.show();
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buf[256];
-        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf - 1);
-        if (n <= 0) {
-            app.quit();
-            return;
-        }
-        for (const QByteArray& cmd : QByteArray(buf, int(n)).split('\n')) {
-            const QByteArray c = cmd.trimmed();
-            if (c == "hide") w.hide();
-            else if (c == "show") w.show();
-            else if (c == "activate") { w.raise(); w.activateWindow(); }
-            else if (c == "quit") app.quit();
-        }
+    onStdinCommands(app, input, [&w](const QByteArray& c) {
+        if (c == "hide") w.hide();
+        else if (c == "show") w.show();
+        else if (c == "activate") { w.raise(); w.activateWindow(); }
     });
     return app.exec();
 }
