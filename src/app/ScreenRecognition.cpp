@@ -6,6 +6,7 @@
 #include <atomic>
 
 struct ScreenRecognition::Screen {
+    double pixelsPerPoint = 1;
     std::shared_ptr<RecognitionMemo> memo;
     std::atomic<bool> cancel{false};
 };
@@ -28,7 +29,7 @@ ScreenRecognition::~ScreenRecognition()
     shutdown(std::chrono::milliseconds(-1));
 }
 
-void ScreenRecognition::beginScreen()
+void ScreenRecognition::beginScreen(double pixelsPerPoint)
 {
     if (screen_)
         screen_->cancel = true;
@@ -36,6 +37,7 @@ void ScreenRecognition::beginScreen()
     if (stopped_)
         return;
     screen_ = std::make_shared<Screen>();
+    screen_->pixelsPerPoint = pixelsPerPoint;
     if (TextRecognizer* r = recognizer())
         r->warmUp();
 }
@@ -55,7 +57,7 @@ void ScreenRecognition::start(const QImage& image, std::function<void(QList<OcrT
     if (stopped_)
         return;
     if (!screen_)
-        beginScreen();
+        beginScreen(1);
     TextRecognizer* r = recognizer();
     if (!r || image.isNull()) {
         if (done)
@@ -64,7 +66,7 @@ void ScreenRecognition::start(const QImage& image, std::function<void(QList<OcrT
     }
     const std::shared_ptr<Screen> screen = screen_;
     if (!screen->memo)
-        screen->memo = r->newMemo();
+        screen->memo = r->newMemo(screen->pixelsPerPoint);
     QPointer<ScreenRecognition> self(this);
     pool_.start([self, screen, r, image, done] {
         std::optional<QList<OcrTextItem>> items = r->recognizeReusing(image, *screen->memo, screen->cancel);

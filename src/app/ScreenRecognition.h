@@ -17,8 +17,9 @@ public:
     explicit ScreenRecognition(QObject* parent = nullptr);
     ~ScreenRecognition() override;   // cancels and waits for what still runs
 
-    // A new screen: the readings of the last one are cancelled and never deliver. Warms the engines.
-    void beginScreen();
+    // A new screen of pixelsPerPoint pixels to a point: the readings of the last one are cancelled and never
+    // deliver. Warms the engines.
+    void beginScreen(double pixelsPerPoint);
     // Reads image in the background; delivers nothing, but the final reading reuses what it read.
     void readEarly(const QImage& image);
     // Reads the screenshot; done gets the items on the main thread, unless the screen ended first.

@@ -120,7 +120,7 @@ void TavuController::prepareRecognition(bool captureComing)
         recognition->endScreen();
         return;
     }
-    recognition->beginScreen();
+    recognition->beginScreen(sessionPixelScale());
     captureEarly();
 }
 

@@ -18,8 +18,8 @@ public:
     virtual ~TextRecognizer() = default;
     // Blocking; callable from any thread. Boxes in the image's pixels.
     virtual QList<OcrTextItem> recognize(const QImage& image) = 0;
-    // An empty memo for one screen's recognitions.
-    virtual std::shared_ptr<RecognitionMemo> newMemo() = 0;
+    // An empty memo for one screen's recognitions; the screen shows pixelsPerPoint image pixels to a point.
+    virtual std::shared_ptr<RecognitionMemo> newMemo(double pixelsPerPoint) = 0;
     // The same items as recognize(image), reading only the parts whose pixels no earlier call with this memo has
     // read, and remembering the new parts in memo. Returns none when cancel was set before it ended; what it had
     // read by then stays in memo. Calls with one memo may come from several threads.

@@ -108,6 +108,20 @@ TEST_F(RecognitionSession, TheScreenIsReadAsTheSessionOpensAndTheNoteGetsTheFina
     EXPECT_EQ(nearby(note), QStringLiteral("Beta"));
 }
 
+TEST_F(RecognitionSession, TheReadingIsToldTheScreensPixelDensity)
+{
+    for (double density : {1.0, 2.0}) {
+        platform.displays->list = {{1, QStringLiteral("main"), kScreen, density}};
+        platform.capture->nowImage = screenOf(Qt::red);
+        const int calls = platform.recognizer->calls;
+        controller.begin();
+        ASSERT_NE(controller.overlay, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return platform.recognizer->calls == calls + 1; }, 5000));
+        EXPECT_EQ(platform.recognizer->lastPixelsPerPoint, density);
+        controller.cancelSession();
+    }
+}
+
 TEST_F(RecognitionSession, ScreenshotsOffReadNothingAndTheCameraStartsTheEarlyReading)
 {
     updateSettings([](QJsonObject& s) { s.insert(QStringLiteral("screenshot"), false); });

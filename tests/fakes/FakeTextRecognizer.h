@@ -15,7 +15,12 @@ public:
     std::atomic<int> releases{0};
     int delayMs = 0;
     QList<OcrTextItem> recognize(const QImage& image) override;
-    std::shared_ptr<RecognitionMemo> newMemo() override { return std::make_shared<RecognitionMemo>(); }
+    std::atomic<double> lastPixelsPerPoint{0};
+    std::shared_ptr<RecognitionMemo> newMemo(double pixelsPerPoint) override
+    {
+        lastPixelsPerPoint = pixelsPerPoint;
+        return std::make_shared<RecognitionMemo>();
+    }
     std::optional<QList<OcrTextItem>> recognizeReusing(const QImage& image, RecognitionMemo&,
                                                        const std::atomic<bool>& cancel) override;
     void warmUp() override {}
@@ -41,5 +46,6 @@ inline std::optional<QList<OcrTextItem>> FakeTextRecognizer::recognizeReusing(co
 inline QList<OcrTextItem> FakeTextRecognizer::recognize(const QImage& image)
 {
     const std::atomic<bool> never{false};
-    return recognizeReusing(image, *newMemo(), never).value_or(QList<OcrTextItem>());
+    RecognitionMemo memo;
+    return recognizeReusing(image, memo, never).value_or(QList<OcrTextItem>());
 }

@@ -195,7 +195,7 @@ TEST(TesseractRecognizer, ReadingAgainOnlyWhatChangedGivesTheFullReading)
     const QList<OcrTextItem> full = r.recognize(changed);
     ASSERT_TRUE(allWords(full).contains(QStringLiteral("printer")));
 
-    std::shared_ptr<RecognitionMemo> memo = r.newMemo();
+    std::shared_ptr<RecognitionMemo> memo = r.newMemo(1);
     const auto early = r.recognizeReusing(first, *memo, never);
     ASSERT_TRUE(early);
     EXPECT_EQ(described(*early), described(r.recognize(first)));
@@ -220,12 +220,34 @@ TEST(TesseractRecognizer, ReadingAgainOnlyWhatChangedGivesTheFullReading)
     EXPECT_EQ(r.lastStats().bandsReused, 0);
 }
 
+TEST(TesseractRecognizer, DenseScreensAreReadSmallerAndAnsweredInTheirOwnPixels)
+{
+    // The fixture's top left quarter as a screen of 2 pixels to the point shows it.
+    const QImage quarter = QImage(fixture("ui-1080.png")).copy(0, 0, 960, 540);
+    const QImage dense = quarter.scaled(quarter.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    TesseractRecognizer& r = recognizer();
+    const std::atomic<bool> never{false};
+    const auto items = r.recognizeReusing(dense, *r.newMemo(2), never);
+    ASSERT_TRUE(items);
+    const auto file = std::find_if(items->begin(), items->end(), [](const OcrTextItem& i) { return i.text == "File"; });
+    ASSERT_NE(file, items->end()) << described(*items).join('\n').toStdString();
+    EXPECT_NEAR(file->cy, 24, 12);
+    EXPECT_LT(file->cx, 120);
+    EXPECT_GT(file->h, 12);
+    EXPECT_LT(file->h, 48);
+    // the same words as at the density the engines read best
+    const auto plain = r.recognizeReusing(quarter, *r.newMemo(1), never);
+    ASSERT_TRUE(plain);
+    const QStringList words = allWords(*plain);
+    EXPECT_GE(wordrecall::recall(words, allWords(*items)), 0.95);
+}
+
 TEST(TesseractRecognizer, CancelledReadingGivesNothingAndKeepsWhatItFinished)
 {
     const QImage screen(fixture("ui-1080.png"));
     ASSERT_FALSE(screen.isNull());
     TesseractRecognizer& r = recognizer();
-    std::shared_ptr<RecognitionMemo> memo = r.newMemo();
+    std::shared_ptr<RecognitionMemo> memo = r.newMemo(1);
 
     std::atomic<bool> cancelled{true};
     EXPECT_FALSE(r.recognizeReusing(screen, *memo, cancelled));

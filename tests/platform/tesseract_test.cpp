@@ -3,47 +3,133 @@
 #include "platform/linux/TesseractPrep.h"
 #include "platform/linux/TesseractStrayInk.h"
 #include <QPainter>
+#include <algorithm>
 #include <gtest/gtest.h>
 
-TEST(TesseractBands, CoresTileTheImageOnTheTileGridWithOverlapsInside)
+namespace {
+// "Text": lines of dark strokes that start and end on different rows, so that hardly two rows of a line are
+// alike, as with glyphs.
+void drawLines(QImage& img, QRect area, int pitch, int lineHeight = 12)
 {
-    struct Case {
-        int height, workers, tile;
-        QList<int> coreTops;
-    };
-    const QList<Case> cases = {
-        {1080, 2, 16, {0, 272, 544, 816}},   // 1920x1080 on 2 cores: two bands for each engine
-        {1800, 2, 32, {0, 448, 896, 1344}},  // 2880x1800 reads in tiles of 32
-        {1080, 4, 16, {0, 272, 544, 816}},   // more engines, one band each
-        {1080, 1, 16, {0, 272, 544, 816}},
-        {600, 2, 16, {0, 304}},              // never fewer bands than engines ...
-        {300, 2, 16, {0}},                   // ... unless they would be short
-        {20, 4, 16, {0}},
-        {0, 2, 16, {}},
-    };
-    for (const Case& c : cases) {
-        const QList<TessBand> bands = tessScreenBands(c.height, c.workers, c.tile);
-        QList<int> tops;
-        for (const TessBand& b : bands)
-            tops << b.coreTop;
-        EXPECT_EQ(tops, c.coreTops) << c.height << " rows, " << c.workers << " engines";
-        for (int i = 0; i < bands.size(); ++i) {
-            EXPECT_EQ(bands[i].coreBottom, i + 1 < bands.size() ? bands[i + 1].coreTop : c.height);
-            EXPECT_EQ(bands[i].top, std::max(0, bands[i].coreTop - 3 * c.tile));
-            EXPECT_EQ(bands[i].bottom, std::min(c.height, bands[i].coreBottom + 3 * c.tile));
+    QPainter p(&img);
+    const int half = lineHeight / 2;
+    for (int y = area.top(); y + lineHeight <= area.bottom() + 1; y += pitch)
+        for (int x = area.left(), k = 0; x + 3 <= area.right() + 1; x += 5, ++k) {
+            const int top = k % half, bottom = lineHeight - (k / half) % (lineHeight - half);
+            p.fillRect(x, y + top, 3, bottom - top, QColor(20, 20, 20));
         }
-    }
 }
 
-TEST(TesseractBands, EveryCentreBelongsToExactlyOneBand)
+QImage blankScreen(int w, int h)
 {
-    const QList<TessBand> bands = tessScreenBands(1080, 2, 16);
-    for (double cy : {0.0, 271.5, 272.0, 543.99, 544.0, 816.0, 1079.9}) {
-        int owners = 0;
-        for (const TessBand& b : bands)
-            owners += b.ownsCentre(cy);
-        EXPECT_EQ(owners, 1) << cy;
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(250, 250, 250));
+    return img;
+}
+
+// Every pixel of the listed areas lies in the core of exactly one block, and inside what that block reads.
+void expectOwnedOnce(const QList<TessBand>& blocks, const QList<QRect>& areas)
+{
+    for (const QRect& area : areas)
+        for (int y = area.top(); y <= area.bottom(); y += 3)
+            for (int x = area.left(); x <= area.right(); x += 7) {
+                int owners = 0;
+                for (const TessBand& b : blocks)
+                    if (x >= b.left && x < b.right && b.ownsCentre(y)) {
+                        ++owners;
+                        EXPECT_TRUE(b.rect().contains(x, y));
+                    }
+                EXPECT_EQ(owners, 1) << x << "," << y;
+            }
+}
+} // namespace
+
+TEST(TesseractBands, GapsAcrossTheScreenCutItCleanly)
+{
+    // One column of text in paragraphs: each cut falls in a gap between paragraphs and reads nothing twice.
+    QImage img = blankScreen(800, 1080);
+    QList<QRect> text;
+    for (int top = 20; top < 1040; top += 120) {
+        text << QRect(40, top, 600, 90);
+        drawLines(img, text.last(), 18);
     }
+    const QList<TessBand> blocks = tessScreenBands(img, 16);
+    ASSERT_GT(blocks.size(), 2);
+    for (const TessBand& b : blocks) {
+        EXPECT_EQ(b.top, b.coreTop);
+        EXPECT_EQ(b.bottom, b.coreBottom);
+        for (const QRect& t : text)   // a paragraph is never split
+            EXPECT_TRUE(!b.rect().intersects(t) || b.rect().contains(t));
+    }
+    expectOwnedOnce(blocks, text);
+}
+
+TEST(TesseractBands, ColumnsAreReadApartAndReachOverUncleanCutsOnlyToTheirOwnGaps)
+{
+    // A sidebar and a page of dense lines beside a terminal whose lines are offset: no row is alike across the
+    // screen, so the bands are cut on the tile grid.
+    QImage img = blankScreen(1920, 1080);
+    const QRect sidebar(10, 0, 200, 1080), page(300, 0, 900, 1080), terminal(1300, 5, 600, 1075);
+    drawLines(img, sidebar, 26);
+    drawLines(img, page, 16);
+    drawLines(img, terminal, 19, 15);
+    const QList<TessBand> blocks = tessScreenBands(img, 16);
+    QList<int> lefts;
+    for (const TessBand& b : blocks) {
+        if (!lefts.contains(b.left))
+            lefts << b.left;
+        // never across two columns
+        int columns = 0;
+        for (const QRect& c : {sidebar, page, terminal})
+            columns += b.left <= c.right() && b.right > c.left();
+        EXPECT_EQ(columns, 1) << b.left << "-" << b.right;
+        EXPECT_EQ(b.coreTop % 16, 0);
+        EXPECT_GE(b.coreTop - b.top, 0);
+        EXPECT_LE(b.coreTop - b.top, 48);
+        EXPECT_LE(b.bottom - b.coreBottom, 48);
+        // the reach stops on a gap: the block's first and last rows are blank in its columns
+        for (int y : {b.top, b.bottom - 1})
+            if (y > 0 && y < 1079 && (y == b.top ? b.top < b.coreTop : b.bottom > b.coreBottom))
+                for (int x = b.left; x < b.right; ++x)
+                    ASSERT_EQ(img.pixel(x, y), img.pixel(b.left, y)) << "row " << y << " cuts a line";
+    }
+    EXPECT_EQ(lefts.size(), 3);
+    expectOwnedOnce(blocks, {sidebar, page, terminal});
+}
+
+TEST(TesseractBands, AChangeInOneBandLeavesTheOtherBandsAsTheyWere)
+{
+    QImage before = blankScreen(1920, 1080);
+    drawLines(before, QRect(10, 0, 200, 1080), 26);
+    drawLines(before, QRect(300, 0, 900, 1080), 16);
+    drawLines(before, QRect(1300, 5, 600, 1075), 19, 15);
+    QImage after = before.copy();
+    QPainter(&after).fillRect(560, 420, 640, 120, QColor(240, 240, 240));   // a dialog over the page
+    const QList<TessBand> a = tessScreenBands(before, 16), b = tessScreenBands(after, 16);
+    int same = 0;
+    for (const TessBand& block : a) {
+        const bool kept = std::any_of(b.begin(), b.end(), [&](const TessBand& o) { return o.rect() == block.rect(); });
+        if (block.bottom <= 420 - 256 || block.top >= 540 + 256)   // bands clear of the dialog
+            EXPECT_TRUE(kept) << block.left << "," << block.top;
+        same += kept;
+    }
+    EXPECT_GT(same, a.size() / 2);
+}
+
+TEST(TesseractBands, NarrowColumnsStayWithTheirNeighboursAndEmptyOnesAreNotRead)
+{
+    // A table: names, then figures 40 px away; a wide empty area with a flat panel; nothing else.
+    QImage img = blankScreen(1200, 200);
+    drawLines(img, QRect(20, 10, 200, 180), 20);
+    drawLines(img, QRect(260, 10, 40, 180), 20);
+    QPainter(&img).fillRect(600, 0, 300, 200, QColor(40, 40, 40));
+    const QList<TessBand> blocks = tessScreenBands(img, 16);
+    ASSERT_EQ(blocks.size(), 1);
+    EXPECT_LE(blocks[0].left, 20);
+    EXPECT_GE(blocks[0].right, 300);
+    EXPECT_LE(blocks[0].right, 600);
+    EXPECT_TRUE(tessScreenBands(blankScreen(300, 300), 16).isEmpty());
+    EXPECT_TRUE(tessScreenBands(QImage(), 16).isEmpty());
 }
 
 TEST(TesseractPrep, DarkPanelsTurnDarkOnLightAndLightAreasStay)

@@ -69,6 +69,15 @@ TessLine readStrayInk(TesseractEngine& latin, Pix* page, const QRect& bounds, co
 }
 } // namespace
 
+QRect tessBandContext(const TessBand& band, int tile, QSize image)
+{
+    tile = std::max(tile, 1);
+    const auto before = [tile](int v) { return std::max(0, v / tile * tile - 2 * tile); };
+    const auto after = [tile](int v, int end) { return std::min(end, (v + tile - 1) / tile * tile + 2 * tile); };
+    return QRect(QPoint(before(band.left), before(band.top)),
+                 QPoint(after(band.right, image.width()) - 1, after(band.bottom, image.height()) - 1));
+}
+
 TessBandStats& TessBandStats::operator+=(const TessBandStats& o)
 {
     lines += o.lines;
@@ -88,22 +97,29 @@ QList<TessLine> readTessBand(TesseractPool::Engines& engines, const QImage& imag
     QElapsedTimer clock;
     clock.start();
     // Everything below works in the band's own coordinates; the lines move to the whole image's at the end.
-    const int W = image.width(), H = band.bottom - band.top;
+    const int W = band.right - band.left, H = band.bottom - band.top;
     if (W <= 0 || H <= 0)
         return {};
-    const QImage rows(image.constScanLine(band.top), W, H, image.bytesPerLine(), image.format());
-    const QImage grey = tessPrepare(rows, prep);
+    // Prepared with the pixels around it that preparing looks at, on the whole image's tile grid: the block's
+    // grey pixels are then those of the whole image prepared at once.
+    const QRect context = tessBandContext(band, prep.tile, image.size());
+    const QImage around(image.constScanLine(context.top()) + size_t(context.left()) * 4, context.width(),
+                        context.height(), image.bytesPerLine(), image.format());
+    const QImage ready = tessPrepare(around, prep);
+    const QImage grey(ready.constScanLine(band.top - context.top()) + (band.left - context.left()), W, H,
+                      ready.bytesPerLine(), ready.format());
     const PixPtr page = toPix(grey);
     if (!page)
         return {};
-    stats.prepareMs += clock.nsecsElapsed() / 1e6;
+    const qint64 prepared = clock.nsecsElapsed();
+    stats.prepareMs += prepared / 1e6;
 
     QList<TessLine> lines;
     for (TessLine& line : engines.latin.read(page.get(), 0, 0, TesseractEngine::Layout::SparseText, cancel))
         if (band.ownsCentre(band.top + line.box.y() + line.box.height() / 2.0))
             lines.append(std::move(line));
     stats.lines += int(lines.size());
-    stats.latinMs += clock.nsecsElapsed() / 1e6 - stats.prepareMs;
+    stats.latinMs += (clock.nsecsElapsed() - prepared) / 1e6;
 
     const qint64 secondFrom = clock.nsecsElapsed();
     const QRect bounds(0, 0, W, H);
@@ -136,6 +152,6 @@ QList<TessLine> readTessBand(TesseractPool::Engines& engines, const QImage& imag
     if (cancel && cancel->load())
         return {};
     for (TessLine& line : lines)
-        line.box.translate(0, band.top);
+        line.box.translate(band.left, band.top);
     return lines;
 }

@@ -16,11 +16,15 @@ struct TessBandStats {
     TessBandStats& operator+=(const TessBandStats& o);
 };
 
-// Reads one band of a screen image from its own pixels alone (rows band.top to band.bottom of image), so that
-// the same pixels always give the same lines, whichever engine reads them and whatever lies outside the band:
+// The pixels a block's reading depends on: the block and the two tiles around it on the image's tile grid that
+// preparing it looks at.
+QRect tessBandContext(const TessBand& band, int tile, QSize image);
+
+// Reads one block of a screen image from the pixels of its context alone (tessBandContext), so that the same
+// pixels always give the same lines, whichever engine reads them and whatever lies outside:
 // prepared (grey, dark panels inverted), read with the Latin models in sparse-text layout, then lines that look
 // like Han script read again with the Chinese model and stray glyphs beside lines read on their own. Keeps the
-// lines whose centre lies in the band's core, in the coordinates of the whole image. Gives no lines when cancel
+// lines whose centre lies in the block's core, in the coordinates of the whole image. Gives no lines when cancel
 // is set meanwhile.
 QList<TessLine> readTessBand(TesseractPool::Engines& engines, const QImage& image, const TessBand& band,
                              const TessPrepOptions& prep, const std::atomic<bool>* cancel, TessBandStats& stats);

@@ -1,18 +1,22 @@
 #include "platform/linux/TesseractRecognizer.h"
+#include "platform/linux/TesseractBandReader.h"
 #include "platform/linux/TesseractBands.h"
 #include "platform/linux/TesseractMemo.h"
 #include "platform/linux/TesseractPool.h"
 #include "platform/linux/TesseractPrep.h"
+#include <algorithm>
 #include <malloc.h>
 
 namespace {
 // Lines below this are specks of icons and borders read as letters.
 constexpr float kMinLineConfidence = 40;
 
-OcrTextItem toItem(const TessLine& line)
+// In the pixels of the image given: `back` undoes a scaling for reading.
+OcrTextItem toItem(const TessLine& line, QSizeF back)
 {
-    return {line.text, line.box.x() + line.box.width() / 2.0, line.box.y() + line.box.height() / 2.0,
-            double(line.box.width()), double(line.box.height())};
+    return {line.text, back.width() * (line.box.x() + line.box.width() / 2.0),
+            back.height() * (line.box.y() + line.box.height() / 2.0), back.width() * line.box.width(),
+            back.height() * line.box.height()};
 }
 } // namespace
 
@@ -67,14 +71,15 @@ TesseractRecognizer::Stats TesseractRecognizer::lastStats() const
 
 QList<OcrTextItem> TesseractRecognizer::recognize(const QImage& image)
 {
-    TesseractMemo memo;
+    TesseractMemo memo(1);
     const std::atomic<bool> never{false};
     return recognizeReusing(image, memo, never).value_or(QList<OcrTextItem>());
 }
 
-std::shared_ptr<RecognitionMemo> TesseractRecognizer::newMemo()
+std::shared_ptr<RecognitionMemo> TesseractRecognizer::newMemo(double pixelsPerPoint)
 {
-    return std::make_shared<TesseractMemo>();
+    return std::make_shared<TesseractMemo>(pixelsPerPoint > kTessReadPixelsPerPoint
+                                               ? kTessReadPixelsPerPoint / pixelsPerPoint : 1.0);
 }
 
 std::optional<QList<OcrTextItem>> TesseractRecognizer::recognizeReusing(const QImage& image, RecognitionMemo& memo,
@@ -85,26 +90,36 @@ std::optional<QList<OcrTextItem>> TesseractRecognizer::recognizeReusing(const QI
         return QList<OcrTextItem>();
     if (cancel.load())
         return std::nullopt;
-    auto& known = static_cast<TesseractMemo&>(memo);
     std::shared_ptr<TesseractPool> engines = pool();
-    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    auto& known = static_cast<TesseractMemo&>(memo);
+    const double factor = known.readScale();
+    QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    if (factor < 1)
+        pixels = pixels.scaled((QSizeF(pixels.size()) * factor).toSize(), Qt::IgnoreAspectRatio,
+                               Qt::SmoothTransformation);
+    const QSizeF back(double(image.width()) / pixels.width(), double(image.height()) / pixels.height());
     const TessPrepOptions prep = tessPrepOptionsFor(pixels.size());
-    const QList<TessBand> bands = tessScreenBands(pixels.height(), engines->size(), prep.tile);
-    known.beginImage(pixels.size(), int(bands.size()));
+    const QList<TessBand> bands = tessScreenBands(pixels, prep.tile);
+    known.beginImage(pixels.size());
 
-    // Bands whose pixels were read before keep their lines; the others are dealt to the engines as they come free.
+    // Blocks whose pixels were read before keep their lines; the others are dealt to the engines as they come free.
     std::vector<TesseractMemo::Key> keys;
     std::vector<std::optional<QList<TessLine>>> found(size_t(bands.size()));
     std::vector<int> toRead;
     for (int i = 0; i < bands.size(); ++i) {
-        keys.push_back(TesseractMemo::fingerprint(pixels, bands[i].top, bands[i].bottom));
-        found[size_t(i)] = known.lookup(i, keys.back());
+        keys.push_back(TesseractMemo::fingerprint(pixels, tessBandContext(bands[i], prep.tile, pixels.size())));
+        found[size_t(i)] = known.lookup(bands[i], keys.back());
         if (!found[size_t(i)])
             toRead.push_back(i);
     }
     std::atomic<int> next{0};
     std::mutex statsLock;
     Stats stats;
+    // Largest first: the engines then finish at about the same time.
+    std::stable_sort(toRead.begin(), toRead.end(), [&](int a, int b) {
+        return qint64(bands[a].right - bands[a].left) * (bands[a].bottom - bands[a].top) >
+               qint64(bands[b].right - bands[b].left) * (bands[b].bottom - bands[b].top);
+    });
     stats.bandsRead = int(toRead.size());
     stats.bandsReused = int(bands.size() - toRead.size());
     std::vector<TesseractPool::Task> tasks(size_t(std::min<qsizetype>(engines->size(), qsizetype(toRead.size()))));
@@ -116,7 +131,7 @@ std::optional<QList<OcrTextItem>> TesseractRecognizer::recognizeReusing(const QI
                 QList<TessLine> lines = readTessBand(e, pixels, bands[i], prep, &cancel, mine);
                 if (cancel.load())
                     break;
-                known.remember(i, keys[size_t(i)], lines);
+                known.remember(bands[i], keys[size_t(i)], lines);
                 found[size_t(i)] = std::move(lines);
             }
             std::lock_guard lock(statsLock);
@@ -131,7 +146,7 @@ std::optional<QList<OcrTextItem>> TesseractRecognizer::recognizeReusing(const QI
     for (const auto& lines : found)
         for (const TessLine& line : lines.value_or(QList<TessLine>()))
             if (!line.text.isEmpty() && line.confidence >= kMinLineConfidence)
-                items << toItem(line);
+                items << toItem(line, back);
     {
         std::lock_guard lock(state_);
         stats_ = stats;

@@ -8,15 +8,19 @@
 class TesseractPool;
 
 // Text recognition on Tesseract: English, Vietnamese and Simplified Chinese, for screen images.
-// The image is cut into horizontal bands that the engines read in parallel, each band from its own pixels alone
-// (see readTessBand), so that a later image of the same screen is read again only in the bands that changed.
+// The image is cut into blocks (see tessScreenBands) that the engines read in parallel, each from its own pixels
+// alone (see readTessBand), so that a later image of the same screen is read again only in the blocks that
+// changed. Screens denser than kTessReadPixelsPerPoint are read scaled down to it: the engine reads text of that
+// size as well, and every pixel it need not look at saves time.
+constexpr double kTessReadPixelsPerPoint = 1.5;
+
 class TesseractRecognizer : public TextRecognizer {
 public:
     explicit TesseractRecognizer(int workers = 0);   // 0: one per usable CPU, at most 4
     ~TesseractRecognizer() override;
 
     QList<OcrTextItem> recognize(const QImage& image) override;
-    std::shared_ptr<RecognitionMemo> newMemo() override;
+    std::shared_ptr<RecognitionMemo> newMemo(double pixelsPerPoint) override;
     std::optional<QList<OcrTextItem>> recognizeReusing(const QImage& image, RecognitionMemo& memo,
                                                        const std::atomic<bool>& cancel) override;
     void warmUp() override;
