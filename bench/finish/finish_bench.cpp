@@ -4,7 +4,7 @@
 // truth; what differs is the screen at the session's start:
 //   (a) unchanged           the same screen
 //   (b) one window changed  a dialog stood over the middle of it, closed before finishing
-//   (c) fully changed       the page was scrolled by a few lines: every band differs
+//   (c) fully changed       the page was scrolled by a few lines: every block differs
 // At 1920x1080 and at 2880x1800 (the fixture scaled by 1.5). The tesseract command line on the same final images
 // is printed beside. The capture is served from memory after the time the real capture lets the screen settle.
 #include "TesseractCli.h"
@@ -217,8 +217,8 @@ int main(int argc, char** argv)
                         median(wall), cs.goalMs, median(cpu), last.recall,
                         last.hadText ? "" : "  (recognition not done when written)");
             const TesseractRecognizer::Stats& st = last.stats;
-            std::printf("%9s   final reading: %d bands read, %d reused; prepare %.0f ms, Latin %.0f ms, second round "
-                        "%.0f ms (%d Chinese re-reads, %d stray glyphs), summed over the bands\n",
+            std::printf("%9s   final reading: %d blocks read, %d reused; prepare %.0f ms, Latin %.0f ms, second round "
+                        "%.0f ms (%d Chinese re-reads, %d stray glyphs), summed over the blocks\n",
                         "", st.bandsRead, st.bandsReused, st.prepareMs, st.latinMs, st.secondRoundMs,
                         st.chineseRetries, st.strayInk);
         }

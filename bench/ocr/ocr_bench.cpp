@@ -106,9 +106,9 @@ int main(int argc, char** argv)
     figure("ours warm median", ours, median(cpus), oursRecall);
     figure("ours warm min", *std::min_element(times.begin(), times.end()), *std::min_element(cpus.begin(), cpus.end()));
     const auto st = recognizer.lastStats();
-    value("ours bands read", st.bandsRead, "");
-    value("ours prepare (summed over bands)", st.prepareMs, "ms");
-    value("ours eng+vie pass (summed over bands)", st.latinMs, "ms");
+    value("ours blocks read", st.bandsRead, "");
+    value("ours prepare (summed over blocks)", st.prepareMs, "ms");
+    value("ours eng+vie pass (summed over blocks)", st.latinMs, "ms");
     value("ours chi_sim and stray glyphs (summed)", st.secondRoundMs, "ms");
     value("ours lines", st.lines, "");
     value("ours lines re-read as Chinese", st.chineseRetries, "");
