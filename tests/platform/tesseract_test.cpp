@@ -161,6 +161,23 @@ TEST(TesseractPrep, PanelEdgeOffTheTileGridLeavesNoDarkStrip)
         EXPECT_GT(g.pixelColor(x, 64).value(), 200) << x;
 }
 
+TEST(TesseractPrep, FlatGreyBecomesPaperWhileInkAndFlatDarkStay)
+{
+    // A grey desktop beside a white window with small text and a solid black block (the inside of a stroke).
+    QImage img(256, 64, QImage::Format_RGB32);
+    img.fill(QColor(128, 128, 128));
+    QPainter p(&img);
+    p.fillRect(128, 0, 128, 64, Qt::white);
+    p.fillRect(140, 20, 30, 2, QColor(20, 20, 20));
+    p.fillRect(192, 16, 32, 32, QColor(10, 10, 10));
+    p.end();
+    const QImage g = tessPrepare(img, tessPrepOptionsFor(img.size()));
+    EXPECT_EQ(g.pixelColor(10, 10).value(), 255);    // the grey desktop
+    EXPECT_LT(g.pixelColor(150, 20).value(), 60);    // the text
+    EXPECT_GT(g.pixelColor(240, 56).value(), 240);   // the window
+    EXPECT_LT(g.pixelColor(208, 32).value(), 60);    // the black block on the window, though flat
+}
+
 TEST(TesseractChinese, RetriesOnlyUncertainLinesOfReadableSize)
 {
     struct Case { const char* name; float line, word; int height; bool retry; };

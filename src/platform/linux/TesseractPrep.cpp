@@ -91,6 +91,32 @@ void stretchContrast(QImage& grey, const TessPrepOptions& o)
         }
     }
 }
+// A flat grey area (a desktop's background beside a window) is taken by the engine's own threshold for ink when
+// it covers much of what it reads, and the text in the window beside it is lost. Flat tiles hold no text: make
+// them paper. Flat dark tiles stay: they may lie inside a thick stroke.
+void whitenFlatTiles(QImage& grey, int tile)
+{
+    constexpr int kFlat = 6, kDarkestPaper = 100;
+    const int w = grey.width(), h = grey.height();
+    const int tx = (w + tile - 1) / tile;
+    for (int top = 0; top < h; top += tile) {
+        const int bottom = std::min(h, top + tile);
+        std::vector<uchar> lo(size_t(tx), 255), hi(size_t(tx), 0);
+        for (int y = top; y < bottom; ++y) {
+            const uchar* row = grey.constScanLine(y);
+            for (int x = 0; x < w; ++x) {
+                lo[size_t(x / tile)] = std::min(lo[size_t(x / tile)], row[x]);
+                hi[size_t(x / tile)] = std::max(hi[size_t(x / tile)], row[x]);
+            }
+        }
+        for (int y = top; y < bottom; ++y) {
+            uchar* row = grey.scanLine(y);
+            for (int x = 0; x < w; ++x)
+                if (hi[size_t(x / tile)] - lo[size_t(x / tile)] <= kFlat && lo[size_t(x / tile)] >= kDarkestPaper)
+                    row[x] = 255;
+        }
+    }
+}
 } // namespace
 
 TessPrepOptions tessPrepOptionsFor(QSize imageSize)
@@ -142,6 +168,7 @@ QImage tessPrepare(const QImage& image, TessPrepOptions o)
     }
     if (!any) {
         stretchContrast(grey, o);
+        whitenFlatTiles(grey, o.tile);
         return grey;
     }
     for (int y = 0; y < h; ++y) {
@@ -159,5 +186,6 @@ QImage tessPrepare(const QImage& image, TessPrepOptions o)
             if (onBoundary(invert, tx, ty, c, r))
                 clearSolidStrips(grey, QRect(c * o.tile, r * o.tile, o.tile, o.tile) & grey.rect());
     stretchContrast(grey, o);
+    whitenFlatTiles(grey, o.tile);
     return grey;
 }
