@@ -95,7 +95,9 @@ TEST_F(HoldToTalkGuiTest, HoldingVDictatesIntoTheSelectedPinsNote)
     vKey(QEvent::KeyRelease);
     ASSERT_TRUE(keyUp());
     EXPECT_EQ(platform.audioRecorder->stops, 1);
-    EXPECT_EQ(message(), quillfenText(QStringLiteral("voice.transcribing")));
+    // Waiting for the key to count as up runs the event loop: a quick transcription may have ended meanwhile.
+    if (view.holdToTalk()->transcribing())
+        EXPECT_EQ(message(), quillfenText(QStringLiteral("voice.transcribing")));
     ASSERT_TRUE(waitFor([this] { return pin(0).note.has_value(); }));
     EXPECT_EQ(pin(0).note, QStringLiteral("make it blue"));
     EXPECT_EQ(message(), QString()) << "the transcribing message goes with the text";
