@@ -15,8 +15,22 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include "support/TestEnv.h"
+
+// End-to-end tests drive the program on the private desktop that the test run starts.
+#define QUILLFEN_SKIP_WITHOUT_DESKTOP()                                                                         \
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))                                                                \
+    GTEST_SKIP() << "needs the private X desktop (tools/desktop)"
 
 namespace programtest {
+
+// A test's own folder under the test root, emptied of what an earlier run left.
+inline QString freshRoot(const QString& name)
+{
+    const QString root = QDir(testRoot()).filePath(name);
+    QDir(root).removeRecursively();
+    return root;
+}
 
 inline QString builtProgram()
 {

@@ -109,11 +109,9 @@ class AutofixProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "needs the private X desktop (tools/desktop)";
+        QUILLFEN_SKIP_WITHOUT_DESKTOP();
         ASSERT_TRUE(QFileInfo(programtest::builtProgram()).isExecutable());
-        root = testRoot() + "/autofix-e2e";
-        QDir(root).removeRecursively();
+        root = programtest::freshRoot("autofix-e2e");
         home = root + "/home";
         project = root + "/project";
 

@@ -51,13 +51,11 @@ void expectNear(const QList<int>& got, const QList<int>& want, const char* what)
 
 TEST(AutoTest, ScriptedSessionOpensTheOverlayWritesTheSessionAndEndsWithZero)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "needs the private X desktop (tools/desktop)";
+    QUILLFEN_SKIP_WITHOUT_DESKTOP();
     const QString program = programtest::builtProgram();
     ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
 
-    const QString root = QDir(testRoot()).filePath("autotest");
-    QDir(root).removeRecursively();
+    const QString root = programtest::freshRoot("autotest");
     const QString home = root + "/home";
     const QString programHome = root + "/quillfen-home";
     QDir().mkpath(home);

@@ -20,10 +20,8 @@ const QString kExtensionId = QStringLiteral("abcdefghijklmnopabcdefghijklmnop");
 
 TEST(ProgramBridge, APositionPostedToTrackMovesTheWebAnchoredPin)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "needs the private X desktop (tools/desktop)";
-    const QString root = QDir(testRoot()).filePath("bridge-e2e");
-    QDir(root).removeRecursively();
+    QUILLFEN_SKIP_WITHOUT_DESKTOP();
+    const QString root = programtest::freshRoot("bridge-e2e");
     // What the user configured for the program and the extension alike: the bridge's port (the program's
     // environment) and the extension's id. The session is copied, not handed to an autofix run.
     writeTestFile(root + "/home/.quillfen/config.json",

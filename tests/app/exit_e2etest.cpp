@@ -19,8 +19,7 @@ class ExitTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "needs the private X desktop (tools/desktop)";
+        QUILLFEN_SKIP_WITHOUT_DESKTOP();
         program = programtest::builtProgram();
         ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
         // A page of text under the overlay: the whole screen, so that recognition has plenty to read.
@@ -32,8 +31,7 @@ protected:
     // A fresh home for one run of the program.
     QProcessEnvironment freshHome(const QString& name)
     {
-        root = QDir(testRoot()).filePath(name);
-        QDir(root).removeRecursively();
+        root = programtest::freshRoot(name);
         QDir().mkpath(root + "/home");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", root + "/home");

@@ -25,12 +25,10 @@ class NoteEditorProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "needs the private X desktop (tools/desktop)";
+        QUILLFEN_SKIP_WITHOUT_DESKTOP();
         program = programtest::builtProgram();
         ASSERT_TRUE(QFileInfo(program).isExecutable());
-        root = testRoot() + "/note-editor-e2e";
-        QDir(root).removeRecursively();
+        root = programtest::freshRoot("note-editor-e2e");
         // copying, not an autofix run: the hand-off asks nothing of the test
         writeTestFile(root + "/home/.quillfen/config.json", R"({"auto": false})");
         proc.setProcessEnvironment(programtest::programEnvironment(root));

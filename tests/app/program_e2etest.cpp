@@ -17,13 +17,11 @@ class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "needs the private X desktop (tools/desktop)";
+        QUILLFEN_SKIP_WITHOUT_DESKTOP();
         program = programtest::builtProgram();
         ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
-        root = QDir(testRoot()).filePath(QString::fromLatin1(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        QDir(root).removeRecursively();
+        root = programtest::freshRoot(
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         QDir().mkpath(root + "/home");
         proc.setProcessEnvironment(programtest::programEnvironment(root));
     }

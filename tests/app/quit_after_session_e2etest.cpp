@@ -20,13 +20,11 @@ QRect rectOf(const QString& window)
 
 TEST(ProgramQuit, TheTrayMenuQuitRightAfterAScreenshotSessionEndsWithZero)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "needs the private X desktop (tools/desktop)";
+    QUILLFEN_SKIP_WITHOUT_DESKTOP();
     desktoptest::TestWindow page(QStringLiteral("text page"), 0, 0, 1920, 1080, QStringLiteral("white"),
                                  QStringLiteral(QUILLFEN_FIXTURES_DIR "/ui-1080.png"));
     ASSERT_TRUE(page.ready());
-    const QString root = QDir(testRoot()).filePath("quit-after-session-e2e");
-    QDir(root).removeRecursively();
+    const QString root = programtest::freshRoot("quit-after-session-e2e");
     QDir().mkpath(root + "/home/.quillfen");
     QDir().mkpath(root + "/quillfen-home");
     // The note goes to the clipboard only: no automatic run, which would first ask for a project folder.

@@ -33,10 +33,8 @@ std::string commandLines(const QList<qint64>& pids)
 
 TEST(ProgramQuit, TheTrayMenuQuitEndsWithZeroAndStopsTheInternalBridge)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "needs the private X desktop (tools/desktop)";
-    const QString root = QDir(testRoot()).filePath("quit-e2e");
-    QDir(root).removeRecursively();
+    QUILLFEN_SKIP_WITHOUT_DESKTOP();
+    const QString root = programtest::freshRoot("quit-e2e");
     QDir().mkpath(root + "/home");
     programtest::ProgramRun program(root);
     ASSERT_TRUE(program.start()) << program.log.text().toStdString();
@@ -86,16 +84,14 @@ TEST(ProgramQuit, TheTrayMenuQuitEndsWithZeroAndStopsTheInternalBridge)
 
 TEST(ProgramQuit, ATerminationSignalQuitsLikeTheMenuRow)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "needs the private X desktop (tools/desktop)";
+    QUILLFEN_SKIP_WITHOUT_DESKTOP();
     const struct {
         int signal;
         const char* name;
     } cases[] = {{SIGTERM, "logout"}, {SIGINT, "ctrl-c"}, {SIGHUP, "terminal-closed"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString root = QDir(testRoot()).filePath(QStringLiteral("quit-signal-") + c.name);
-        QDir(root).removeRecursively();
+        const QString root = programtest::freshRoot(QStringLiteral("quit-signal-") + c.name);
         QDir().mkpath(root + "/home");
         programtest::ProgramRun program(root);
         ASSERT_TRUE(program.start()) << program.log.text().toStdString();

@@ -48,10 +48,8 @@ bool waitQuiet(qint64 pid, int timeoutMs)
 
 TEST(ProgramRecognition, TheTextAroundAPinIsInTheNote)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "needs the private X desktop (tools/desktop)";
-    const QString root = QDir(testRoot()).filePath("recognition-e2e");
-    QDir(root).removeRecursively();
+    QUILLFEN_SKIP_WITHOUT_DESKTOP();
+    const QString root = programtest::freshRoot("recognition-e2e");
     // Screenshots on, as the menu row leaves them; the note is copied, not handed to an autofix run.
     writeTestFile(root + "/quillfen-home/settings.json", R"({"screenshot": true})");
     writeTestFile(root + "/home/.quillfen/config.json", R"({"auto": false})");

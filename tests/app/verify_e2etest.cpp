@@ -42,11 +42,9 @@ class VerifyProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "needs the private X desktop (tools/desktop)";
+        QUILLFEN_SKIP_WITHOUT_DESKTOP();
         ASSERT_TRUE(QFileInfo(programtest::builtProgram()).isExecutable());
-        root = testRoot() + "/verify-e2e";
-        QDir(root).removeRecursively();
+        root = programtest::freshRoot("verify-e2e");
         out = root + "/home/out";
         noteFile = out + "/notes/" + kNoteId + ".json";
 
